@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "platform/Environment.h"
+#include "support/TestHome.h"
+
+namespace {
+
+std::filesystem::path MakeTestRoot()
+{
+    std::random_device random;
+    const auto root = std::filesystem::temp_directory_path() /
+                      ("vnmini-test-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(root / "home");
+    std::filesystem::create_directories(root / "c");
+    return root;
+}
+
+}  // namespace
+
+namespace testsupport {
+
+const std::filesystem::path& TestRoot()
+{
+    static const std::filesystem::path root = MakeTestRoot();
+    return root;
+}
+
+}  // namespace testsupport
+
+// Every test process gets its own home and C: drive so that nothing a test does reaches the
+// real home directory.
+int main(int argc, char** argv)
+{
+    const auto& root = testsupport::TestRoot();
+    platform::SetEnvironmentVariable("VNMINI_HOME", (root / "home").string());
+    platform::SetEnvironmentVariable("VNMINI_DRIVES", "C=" + (root / "c").string());
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return result;
+}
