@@ -1,0 +1,229 @@
+#include "platform/ProfileFile.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <mutex>
+
+#include "platform/LastError.h"
+#include "platform/PathMapping.h"
+#include "platform/TextConversion.h"
+#include "platform/WholeFile.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+
+// Read-modify-write of profile files is serialised within the process, as Windows does.
+std::mutex gProfileWriteLock;
+
+std::wstring_view Trim(std::wstring_view text)
+{
+    const auto isBlank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b)
+{
+    return std::ranges::equal(a, b, [](wchar_t x, wchar_t y) {
+        return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+    });
+}
+
+std::optional<std::wstring_view> SectionName(std::wstring_view line)
+{
+    line = Trim(line);
+    if (line.empty() || line.front() != L'[') {
+        return std::nullopt;
+    }
+    const auto close = line.find(L']');
+    return Trim(line.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
+}
+
+std::wstring Unquote(std::wstring_view value)
+{
+    value = Trim(value);
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == L'"' || value.front() == L'\'')) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::wstring(value);
+}
+
+}  // namespace
+
+ProfileFile ProfileFile::Parse(std::string_view bytes)
+{
+    ProfileFile file;
+    std::wstring text;
+    if (bytes.starts_with(kUtf16LeBom)) {
+        file.encoding_ = ProfileEncoding::Utf16LeWithBom;
+        text = Utf16LeToWide(bytes.substr(kUtf16LeBom.size()));
+    } else if (bytes.starts_with(kUtf8Bom)) {
+        file.encoding_ = ProfileEncoding::Utf8WithBom;
+        text = Utf8ToWide(bytes.substr(kUtf8Bom.size()));
+    } else {
+        text = Utf8ToWide(bytes);
+    }
+    const auto firstBreak = text.find(L'\n');
+    if (firstBreak != std::wstring::npos && (firstBreak == 0 || text[firstBreak - 1] != L'\r')) {
+        file.lineEnd_ = L"\n";
+    }
+    file.endsWithLineEnd_ = text.empty() || text.back() == L'\n';
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = std::min(text.find(L'\n', start), text.size());
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') {
+            line.pop_back();
+        }
+        file.lines_.push_back(std::move(line));
+        start = end + 1;
+    }
+    return file;
+}
+
+std::optional<std::size_t> ProfileFile::FindSection(std::wstring_view section) const
+{
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const auto name = SectionName(lines_[i]);
+        if (name && EqualIgnoringCase(*name, section)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t ProfileFile::SectionEnd(std::size_t header) const
+{
+    std::size_t end = header + 1;
+    while (end < lines_.size() && !SectionName(lines_[end])) {
+        ++end;
+    }
+    return end;
+}
+
+std::optional<ProfileFile::KeyLine> ProfileFile::FindKey(std::size_t header, std::wstring_view key) const
+{
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        const std::wstring_view line = Trim(lines_[i]);
+        const auto equals = line.find(L'=');
+        if (line.starts_with(L';') || equals == std::wstring_view::npos) {
+            continue;
+        }
+        const std::wstring_view name = Trim(line.substr(0, equals));
+        if (EqualIgnoringCase(name, key)) {
+            return KeyLine{i, std::wstring(name), Unquote(line.substr(equals + 1))};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::wstring> ProfileFile::Value(std::wstring_view section, std::wstring_view key) const
+{
+    const auto header = FindSection(section);
+    if (!header) {
+        return std::nullopt;
+    }
+    const auto found = FindKey(*header, key);
+    if (!found) {
+        return std::nullopt;
+    }
+    return found->value;
+}
+
+void ProfileFile::SetValue(std::wstring_view section, std::wstring_view key, std::wstring_view value)
+{
+    const auto header = FindSection(section);
+    if (!header) {
+        lines_.push_back(L"[" + std::wstring(section) + L"]");
+        lines_.push_back(std::wstring(key) + L"=" + std::wstring(value));
+        endsWithLineEnd_ = true;
+        return;
+    }
+    if (const auto found = FindKey(*header, key)) {
+        lines_[found->index] = found->key + L"=" + std::wstring(value);
+        return;
+    }
+    std::size_t insertAt = SectionEnd(*header);
+    while (insertAt > *header + 1 && Trim(lines_[insertAt - 1]).empty()) {
+        --insertAt;
+    }
+    if (insertAt == lines_.size()) {
+        endsWithLineEnd_ = true;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::wstring(key) + L"=" + std::wstring(value));
+}
+
+std::string ProfileFile::Serialize() const
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        text += lines_[i];
+        if (i + 1 < lines_.size() || endsWithLineEnd_) {
+            text += lineEnd_;
+        }
+    }
+    switch (encoding_) {
+    case ProfileEncoding::Utf16LeWithBom:
+        return std::string(kUtf16LeBom) + WideToUtf16Le(text);
+    case ProfileEncoding::Utf8WithBom:
+        return std::string(kUtf8Bom) + WideToUtf8(text);
+    case ProfileEncoding::Utf8:
+        break;
+    }
+    return WideToUtf8(text);
+}
+
+std::wstring GetPrivateProfileString(std::wstring_view section, std::wstring_view key,
+                                     std::wstring_view defaultValue, std::wstring_view filePath,
+                                     std::size_t bufferChars)
+{
+    const std::size_t limit = bufferChars == 0 ? 0 : bufferChars - 1;
+    std::wstring result;
+    const auto host = ToHostPath(filePath);
+    const auto bytes = host ? ReadWholeFile(*host) : std::nullopt;
+    const auto value = bytes ? ProfileFile::Parse(*bytes).Value(section, key) : std::nullopt;
+    if (value) {
+        result = *value;
+        SetLastError(kErrorSuccess);
+    } else {
+        result = defaultValue;
+        while (!result.empty() && (result.back() == L' ' || result.back() == L'\t')) {
+            result.pop_back();
+        }
+        SetLastError(kErrorFileNotFound);
+    }
+    if (result.size() > limit) {
+        result.resize(limit);
+    }
+    return result;
+}
+
+bool WritePrivateProfileString(std::wstring_view section, std::wstring_view key, std::wstring_view value,
+                               std::wstring_view filePath)
+{
+    const auto host = ToHostPath(filePath);
+    if (!host) {
+        return false;
+    }
+    std::lock_guard lock(gProfileWriteLock);
+    ProfileFile file;
+    if (const auto bytes = ReadWholeFile(*host)) {
+        file = ProfileFile::Parse(*bytes);
+    } else if (GetLastError() != kErrorFileNotFound) {
+        return false;
+    }
+    file.SetValue(section, key, value);
+    return ReplaceWholeFile(*host, file.Serialize());
+}
+
+}  // namespace platform
