@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/DriveTable.h"
 #include "platform/LastError.h"
 #include "platform/PathMapping.h"
 
@@ -24,6 +25,12 @@ bool FailFromErrno(const std::string& hostPath)
 {
     SetLastErrorFromErrno(&hostPath);
     return false;
+}
+
+// `hostPath` is the mapping of `path`, which therefore starts with a known drive letter.
+bool IsDriveRoot(std::wstring_view path, const std::string& hostPath)
+{
+    return DriveTable::FromEnvironment().RootOf(path.front()) == hostPath;
 }
 
 bool EntryExists(const std::string& hostPath)
@@ -117,6 +124,9 @@ bool MoveFileEx(std::wstring_view from, std::wstring_view to, std::uint32_t flag
     if (!hostFrom || !hostTo) {
         return false;
     }
+    if (IsDriveRoot(from, *hostFrom) || IsDriveRoot(to, *hostTo)) {
+        return FailWith(kErrorAccessDenied);
+    }
     if (!EntryExists(*hostFrom)) {
         return FailFromErrno(*hostFrom);
     }
@@ -147,6 +157,10 @@ bool CreateDirectory(std::wstring_view path)
     if (!host) {
         return false;
     }
+    // A drive cannot be made by creating its root.
+    if (IsDriveRoot(path, *host)) {
+        return FailWith(EntryExists(*host) ? kErrorAlreadyExists : kErrorPathNotFound);
+    }
     if (::mkdir(host->c_str(), 0777) != 0) {
         return FailFromErrno(*host);
     }
@@ -158,6 +172,9 @@ bool RemoveDirectory(std::wstring_view path)
     const auto host = ToHostPath(path);
     if (!host) {
         return false;
+    }
+    if (IsDriveRoot(path, *host)) {
+        return FailWith(kErrorAccessDenied);
     }
     if (::rmdir(host->c_str()) == 0) {
         return true;

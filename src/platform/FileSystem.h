@@ -7,8 +7,8 @@
 
 // Files and directories by system path. Each call returns false (or kInvalidFileAttributes) on
 // failure with the Win32 code in the last error: 2 file not found, 3 path not found, 5 access
-// denied (a directory where a file is expected, a read-only file to delete or replace), 183
-// already exists, 145 directory not empty.
+// denied (a directory where a file is expected, a read-only file to delete or replace, a drive
+// root to remove or move), 183 already exists, 145 directory not empty.
 namespace platform {
 
 inline constexpr std::uint32_t kMoveFileReplaceExisting = 0x1;
@@ -28,6 +28,7 @@ bool DeleteFile(std::wstring_view path);
 // fails with 17 (not the same device).
 bool MoveFileEx(std::wstring_view from, std::wstring_view to, std::uint32_t flags);
 
+// The root of a drive whose host directory is missing is never created: 3.
 bool CreateDirectory(std::wstring_view path);
 bool RemoveDirectory(std::wstring_view path);
 

@@ -1,7 +1,6 @@
 #include "platform/FindFiles.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 
 #include "platform/LastError.h"
@@ -11,11 +10,6 @@
 namespace platform {
 
 namespace {
-
-bool SameCharacter(wchar_t a, wchar_t b)
-{
-    return std::towlower(static_cast<wint_t>(a)) == std::towlower(static_cast<wint_t>(b));
-}
 
 bool HasWildcard(std::wstring_view text)
 {
@@ -41,7 +35,7 @@ bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern)
     std::size_t starPattern = std::wstring_view::npos;
     std::size_t starName = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == L'?' || (pattern[p] != L'*' && SameCharacter(pattern[p], name[n])))) {
+        if (p < pattern.size() && (pattern[p] == L'?' || (pattern[p] != L'*' && FoldCase(pattern[p]) == FoldCase(name[n])))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == L'*') {

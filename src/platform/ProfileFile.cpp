@@ -1,7 +1,6 @@
 #include "platform/ProfileFile.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <mutex>
 
 #include "platform/LastError.h"
@@ -29,13 +28,6 @@ std::wstring_view Trim(std::wstring_view text)
         text.remove_suffix(1);
     }
     return text;
-}
-
-bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    return std::ranges::equal(a, b, [](wchar_t x, wchar_t y) {
-        return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
-    });
 }
 
 std::optional<std::wstring_view> SectionName(std::wstring_view line)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cwctype>
 #include <filesystem>
 
 #include "platform/HomeDirectories.h"
@@ -21,13 +20,6 @@ std::string StorePath(RegistryRoot root)
 {
     const char* name = root == RegistryRoot::CurrentUser ? "HKEY_CURRENT_USER.reg" : "HKEY_LOCAL_MACHINE.reg";
     return VnminiHome() + "/registry/" + name;
-}
-
-bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    return std::ranges::equal(a, b, [](wchar_t x, wchar_t y) {
-        return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
-    });
 }
 
 bool IsParentOf(std::wstring_view parent, std::wstring_view path)

@@ -1,5 +1,6 @@
 #include "platform/TextConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -161,6 +162,16 @@ std::wstring Utf16LeToWide(std::string_view bytes)
         out += static_cast<wchar_t>(kReplacement);
     }
     return out;
+}
+
+wchar_t FoldCase(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b)
+{
+    return std::ranges::equal(a, b, [](wchar_t x, wchar_t y) { return FoldCase(x) == FoldCase(y); });
 }
 
 }  // namespace platform

@@ -14,4 +14,9 @@ std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf16Le(std::wstring_view text);
 std::wstring Utf16LeToWide(std::string_view bytes);
 
+// Names (files, INI sections and keys, registry keys) compare without regard to case. Only ASCII
+// letters are folded.
+wchar_t FoldCase(wchar_t c);
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b);
+
 }  // namespace platform

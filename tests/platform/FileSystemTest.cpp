@@ -6,6 +6,7 @@
 #include "platform/CDrive.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/ScopedEnvironment.h"
 
 namespace platform {
 namespace {
@@ -32,6 +33,26 @@ TEST_F(FileSystemTest, CreateAndRemoveDirectories)
     EXPECT_TRUE(RemoveDirectory(SystemPath(L"Tovik网络\\")));
     EXPECT_FALSE(RemoveDirectory(SystemPath(L"Tovik网络")));
     EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+}
+
+TEST_F(FileSystemTest, DriveRootsStayAsTheyAre)
+{
+    std::filesystem::create_directory(HostPath("d"));
+    testsupport::ScopedEnvironment drives("VNMINI_DRIVES",
+                                          "D=" + HostPath("d").string() + ";E=" + HostPath("e").string());
+    EXPECT_FALSE(CreateDirectory(L"E:\\"));
+    EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+    EXPECT_FALSE(CreateDirectory(L"E:\\sub"));
+    EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+    EXPECT_FALSE(std::filesystem::exists(HostPath("e")));
+    EXPECT_FALSE(CreateDirectory(L"D:"));
+    EXPECT_EQ(GetLastError(), kErrorAlreadyExists);
+
+    EXPECT_FALSE(RemoveDirectory(L"D:\\"));
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+    EXPECT_FALSE(MoveFileEx(L"D:\\", L"D:\\moved", kMoveFileReplaceExisting));
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+    EXPECT_TRUE(std::filesystem::is_directory(HostPath("d")));
 }
 
 TEST_F(FileSystemTest, DeleteFileCodes)
