@@ -73,6 +73,10 @@ void* RunThread(void* startReference)
 
 ThreadHandle BeginThread(ThreadProcedure procedure, void* argument, std::uint32_t* threadId)
 {
+    if (procedure == nullptr) {
+        SetLastError(kErrorInvalidParameter);
+        return ThreadHandle();
+    }
     auto state = std::make_shared<ThreadState>();
     state->procedure = procedure;
     state->argument = argument;

@@ -17,6 +17,15 @@ namespace {
 
 constexpr std::uint32_t kGenerousMs = 10000;
 
+// The sanitizer runtimes of g++ 12 cannot follow a thread cancelled inside a blocking system
+// call: the address sanitizer's stack unpoisoning trips over the frames the unwind abandoned,
+// and the thread sanitizer never sees the thread end and reports races on everything it used.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizersFollowCancelledBlockingCalls = false;
+#else
+constexpr bool kSanitizersFollowCancelledBlockingCalls = true;
+#endif
+
 // Runs a test's lambda as a plain thread procedure and returns what the lambda returns.
 struct Body {
     std::function<std::uint32_t()> run;
@@ -98,6 +107,9 @@ TEST(ThreadHandleTest, ReportsStillActiveUntilTheProcedureReturnsItsExitCode)
 
 TEST(ThreadHandleTest, TerminateEndsAThreadStuckInABlockingCallAndUnwindsItsStack)
 {
+    if (!kSanitizersFollowCancelledBlockingCalls) {
+        GTEST_SKIP() << "sanitizer runtime cannot follow a cancelled blocking call";
+    }
     std::unique_ptr<UdpSocket> silentSocket = UdpSocket::Create();
     ASSERT_TRUE(silentSocket->Bind({Ipv4Address::Loopback(), 0}));
     Event neverSet(Event::ResetKind::Manual, false);
@@ -180,7 +192,7 @@ TEST(ThreadHandleTest, TheThreadAndItsOwnerCloseTheirReferencesIndependently)
     EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
 }
 
-TEST(ThreadHandleTest, AnEmptyHandleFailsWithInvalidHandle)
+TEST(ThreadHandleTest, AnEmptyHandleFailsWithInvalidHandleAndNoProcedureStartsNothing)
 {
     ThreadHandle empty;
     std::uint32_t exitCode = 0;
@@ -197,6 +209,10 @@ TEST(ThreadHandleTest, AnEmptyHandleFailsWithInvalidHandle)
     EXPECT_FALSE(empty.Terminate(1));
     EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
     EXPECT_EQ(empty.Id(), 0u);
+
+    SetLastError(kErrorSuccess);
+    EXPECT_FALSE(BeginThread(nullptr, nullptr).IsValid());
+    EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
 }
 
 }  // namespace
