@@ -48,16 +48,18 @@ LRESULT DispatchMessage(const MSG& message)
     if (message.hwnd == nullptr) {
         return 0;
     }
-    const auto record = WindowTable::Instance().Find(message.hwnd);
-    if (!record) {
+    auto& table = WindowTable::Instance();
+    const auto owner = table.OwnerThread(message.hwnd);
+    if (!owner) {
         SetLastError(kErrorInvalidWindowHandle);
         return 0;
     }
-    if (record->ownerThread != GetCurrentThreadId()) {
+    if (*owner != GetCurrentThreadId()) {
         SetLastError(kErrorAccessDenied);
         return 0;
     }
-    return record->procedure(message.hwnd, message.message, message.wParam, message.lParam);
+    return CallWindowProc(table.Procedure(message.hwnd), message.hwnd, message.message, message.wParam,
+                          message.lParam);
 }
 
 void PostQuitMessage(int exitCode)

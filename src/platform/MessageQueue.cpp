@@ -207,9 +207,17 @@ void MessageQueue::DeliverSentMessages()
         }
         const MSG& message = next->message;
         const WNDPROC procedure = WindowTable::Instance().Procedure(message.hwnd);
-        next->Complete(procedure == nullptr
-                           ? 0
-                           : procedure(message.hwnd, message.message, message.wParam, message.lParam));
+        if (procedure == nullptr) {
+            next->Complete(0);
+            continue;
+        }
+        try {
+            next->Complete(procedure(message.hwnd, message.message, message.wParam, message.lParam));
+        } catch (...) {
+            // The sender must not wait forever for a procedure that left by an exception.
+            next->Complete(0);
+            throw;
+        }
     }
 }
 

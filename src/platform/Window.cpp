@@ -42,6 +42,8 @@ HWND CreateWindowEx(std::uint32_t exStyle, const std::wstring& className, const 
         SetLastError(kErrorInvalidWindowHandle);
         return nullptr;
     }
+    // Messages posted to the window need its thread's queue, and the queue ends its windows
+    // with the thread.
     MessageQueue::ForCurrentThread();
 
     WindowRecord record;
@@ -50,7 +52,6 @@ HWND CreateWindowEx(std::uint32_t exStyle, const std::wstring& className, const 
     record.style = style;
     record.exStyle = exStyle;
     record.parent = messageOnly ? nullptr : parent;
-    record.messageOnly = messageOnly;
     record.ownerThread = GetCurrentThreadId();
     const HWND window = WindowTable::Instance().Add(std::move(record));
 

@@ -20,7 +20,6 @@ struct WindowRecord {
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
     HWND parent = nullptr;  // parent or owner; null for top-level and message-only windows
-    bool messageOnly = false;
     bool enabled = true;
     bool destroying = false;
     ThreadId ownerThread = 0;

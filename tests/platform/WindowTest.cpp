@@ -43,6 +43,10 @@ TEST(WindowTest, CreationHandsOverTheParameterAndDestructionInvalidatesTheHandle
     EXPECT_EQ(GetWindowLongPtr(handle, GWLP_USERDATA), 0);
     EXPECT_EQ(GetLastError(), kErrorInvalidWindowHandle);
     SetLastError(0);
+    MSG message;
+    EXPECT_EQ(GetMessage(message, handle, 0, 0), -1);
+    EXPECT_EQ(GetLastError(), kErrorInvalidWindowHandle);
+    SetLastError(0);
     EXPECT_FALSE(DestroyWindow(handle));
     EXPECT_EQ(GetLastError(), kErrorInvalidWindowHandle);
 }
