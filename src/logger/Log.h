@@ -1,0 +1,22 @@
+#pragma once
+
+#include "logger/FileLogger.h"
+#include "logger/TraceLogger.h"
+
+// The logging pair: one line to the file log with the caller's source location and the same
+// line to the trace channel without it. Formats are wide, with the program's printf
+// conventions (util/Format.h); pass strings as .c_str().
+inline constexpr int kLogInfo = 0;
+inline constexpr int kLogWarn = 1;
+inline constexpr int kLogError = 2;
+
+#define VN_LOG(level, format, ...)                                                               \
+    do {                                                                                         \
+        FileLogger::GetInstance()->PrintWithSource((level), __LINE__, L"" __FILE__, format,      \
+                                                   ##__VA_ARGS__);                               \
+        TraceLogger::GetInstance()->Print((level), format, ##__VA_ARGS__);                       \
+    } while (0)
+
+#define VN_INFO(format, ...) VN_LOG(kLogInfo, format, ##__VA_ARGS__)
+#define VN_WARN(format, ...) VN_LOG(kLogWarn, format, ##__VA_ARGS__)
+#define VN_ERRO(format, ...) VN_LOG(kLogError, format, ##__VA_ARGS__)
