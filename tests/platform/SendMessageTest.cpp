@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "WindowTestSupport.h"
@@ -93,6 +94,22 @@ TEST(SendMessageTest, TheSenderIsReleasedWhenTheOwnerThreadEnds)
     EXPECT_EQ(SendMessage(window.load(), WM_USER, 0, 0), 0);
     owner.join();
     EXPECT_FALSE(IsWindow(window.load()));
+}
+
+TEST(SendMessageTest, TheSenderIsReleasedWhenTheProcedureThrows)
+{
+    ScriptedWindow window([](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_USER) {
+            throw std::runtime_error("handler failed");
+        }
+        return std::nullopt;
+    });
+    std::atomic<LRESULT> result = 1;
+    std::thread sender([&] { result = SendMessage(window.Handle(), WM_USER, 0, 0); });
+    MSG message;
+    EXPECT_THROW(GetMessage(message, nullptr, 0, 0), std::runtime_error);
+    sender.join();
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace
