@@ -1,0 +1,87 @@
+#include "CurlFetch.h"
+#include "DeploymentTest.h"
+
+#include "deployment/JsonText.h"
+#include "support/TestHome.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+namespace toolstests {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(DeploymentLifecycleTest, RefusesToBindOutsideLoopback)
+{
+    for (const auto& [address, dnsAddress] : {std::pair{"10.0.0.1", "127.0.0.1"}, std::pair{"127.0.0.1", "0.0.0.0"}}) {
+        auto options = testsupport::LocalDeployment::TestOptions();
+        options.address = address;
+        options.dnsAddress = dnsAddress;
+        testsupport::LocalDeployment deployment;
+        EXPECT_THROW(deployment.Start(options), std::runtime_error) << address << " " << dnsAddress;
+    }
+}
+
+TEST(DeploymentLifecycleTest, StopCutsAStalledResponseAndFreesThePorts)
+{
+    testsupport::LocalDeployment deployment;
+    deployment.Start();
+    deployment.SetSwitch("download", R"({"stall_after": 0})");
+    const auto& info = deployment.Info();
+    auto transfer = std::async(std::launch::async, [&] { return Fetch({.url = info.packageUrl}); });
+    ASSERT_TRUE(deployment.WaitForRequestLog([](const auto&) { return true; }));
+    std::this_thread::sleep_for(100ms);
+
+    const auto ports = info.httpPort;
+    const auto requestLog = info.requestLog;
+    deployment.Stop();
+    EXPECT_NE(transfer.get().curlCode, CURLE_OK);
+    const auto lines = testsupport::ReadJsonLines(requestLog);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["result"].asString(), "stopped");
+    EXPECT_EQ(lines[0]["bytes"].asUInt64(), 0u);
+
+    auto again = testsupport::LocalDeployment::TestOptions();
+    again.httpPort = ports;
+    testsupport::LocalDeployment restarted;
+    EXPECT_NO_THROW(restarted.Start(again));
+}
+
+// The program prints one JSON line once it serves and stops cleanly on SIGTERM.
+TEST(DeploymentLifecycleTest, ProgramPrintsWhatItServesAndStopsOnSigterm)
+{
+    const auto directory = testsupport::TestRoot() / "program";
+    std::filesystem::create_directories(directory);
+    const auto out = directory / "out.json";
+    const auto err = directory / "err.txt";
+    const auto status = directory / "status.txt";
+    const std::string script =
+        "'" VNMINI_DEPLOYMENT_PROGRAM "' --http_port=0 --https_port=0 --log_port=0 --control_port=0 --dns_port=0"
+        " --package_size=1000000 --work_dir='" + (directory / "work").string() + "'"
+        " >'" + out.string() + "' 2>'" + err.string() + "' & pid=$!;"
+        " for i in $(seq 600); do [ -s '" + out.string() + "' ] && break; sleep 0.1; done;"
+        " port=$(sed 's/.*\"http_port\":\\([0-9]*\\).*/\\1/' '" + out.string() + "');"
+        " curl -s -o /dev/null http://127.0.0.1:$port/tvinstaller.exe;"
+        " kill -TERM $pid; wait $pid; echo $? >'" + status.string() + "'";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+
+    EXPECT_EQ(testsupport::ReadFileBytes(status), "0\n");
+    EXPECT_NE(testsupport::ReadFileBytes(err).find("stopped"), std::string::npos);
+    const auto printed = testsupport::ReadFileBytes(out);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+    const auto ready = deployment::ParseJson(printed);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ((*ready)["package"]["size"].asUInt64(), 1000000u);
+    EXPECT_EQ((*ready)["config_urls"].size(), 3u);
+    EXPECT_EQ((*ready)["mirrors"][0].asString(), "127.0.0.2");
+    const auto requests = testsupport::ReadJsonLines((*ready)["request_log"].asString());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["result"].asString(), "complete");
+}
+
+}  // namespace
+}  // namespace toolstests

@@ -1,0 +1,313 @@
+#include "deployment/HttpConnection.h"
+
+#include "deployment/ByteRange.h"
+#include "deployment/PackageContent.h"
+
+#include <asio/read_until.hpp>
+#include <asio/ssl.hpp>
+#include <asio/write.hpp>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace deployment {
+namespace {
+
+using PlainStream = asio::ip::tcp::socket;
+using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
+
+constexpr std::size_t kLargestHead = 16 * 1024;
+constexpr auto kStallPoll = std::chrono::milliseconds(20);
+constexpr std::uint64_t kRateSlicesPerSecond = 20;
+
+const char* ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+std::string EndpointText(const asio::ip::tcp::endpoint& endpoint)
+{
+    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+template <typename Stream>
+HttpConnection<Stream>::HttpConnection(Stream stream, const ServingContext& context)
+    : stream_(std::move(stream)), context_(context), timer_(stream_.get_executor()), readBuffer_(kLargestHead)
+{
+    std::error_code ignored;
+    const auto& socket = stream_.lowest_layer();
+    client_ = EndpointText(socket.remote_endpoint(ignored));
+    const auto local = socket.local_endpoint(ignored);
+    server_ = EndpointText(local);
+    localAddress_ = local.address().to_v4();
+}
+
+template <typename Stream>
+HttpConnection<Stream>::~HttpConnection()
+{
+    if (response_.active) {
+        response_.record["status"] = response_.record.get("status", 0);
+        response_.record["bytes"] = Json::UInt64(response_.sent);
+        response_.record["result"] = "stopped";
+        context_.requestLog.Append(response_.record);
+    }
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::Start()
+{
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+        stream_.async_handshake(asio::ssl::stream_base::server,
+                                [self = this->shared_from_this()](const std::error_code& error) {
+                                    if (!error) {
+                                        self->ReadHead();
+                                    }
+                                });
+    } else {
+        ReadHead();
+    }
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::ReadHead()
+{
+    asio::async_read_until(stream_, readBuffer_, "\r\n\r\n",
+                           [self = this->shared_from_this()](const std::error_code& error, std::size_t length) {
+                               if (error) {
+                                   self->Close();
+                                   return;
+                               }
+                               const auto data = self->readBuffer_.data();
+                               std::string text(asio::buffers_begin(data), asio::buffers_begin(data) + length);
+                               self->readBuffer_.consume(length);
+                               self->OnHead(text);
+                           });
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::OnHead(const std::string& text)
+{
+    response_ = Response{};
+    response_.active = true;
+    response_.record["kind"] = "http";
+    response_.record["scheme"] = std::is_same_v<Stream, TlsStream> ? "https" : "http";
+    response_.record["client"] = client_;
+    response_.record["server"] = server_;
+
+    const auto request = HttpRequestHead::Parse(text);
+    if (!request) {
+        response_.keepAlive = false;
+        PrepareStatus(400, "");
+        WriteHead();
+        return;
+    }
+    Prepare(*request);
+    WriteHead();
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::Prepare(const HttpRequestHead& request)
+{
+    auto& record = response_.record;
+    const auto host = request.Field("Host");
+    response_.source = context_.sources.SourceOf(localAddress_, host, std::is_same_v<Stream, TlsStream>);
+    response_.keepAlive = request.KeepAlive();
+    record["source"] = response_.source;
+    record["host"] = host;
+    record["method"] = request.method;
+    record["path"] = request.target;
+    record["range"] = request.Field("Range");
+
+    // A request body (never sent by the clients of these sources) cannot be skipped safely.
+    if (request.HasField("Content-Length") || request.HasField("Transfer-Encoding")) {
+        response_.keepAlive = false;
+    }
+    if (response_.source.empty()) {
+        PrepareStatus(404, "");
+        return;
+    }
+    const auto faults = context_.switches.Faults(response_.source);
+    if (faults.status != 0) {
+        PrepareStatus(faults.status, "");
+        return;
+    }
+    if (!faults.redirect.empty()) {
+        const auto base = faults.redirect.find("://") == std::string::npos ? context_.sources.BaseUrl(faults.redirect)
+                                                                           : faults.redirect;
+        PrepareStatus(302, "Location: " + base + request.target + "\r\n");
+        return;
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+        PrepareStatus(405, "Allow: GET, HEAD\r\n");
+        return;
+    }
+    const auto resource = context_.resources.find(request.Path());
+    if (resource == context_.resources.end()) {
+        PrepareStatus(404, "");
+        return;
+    }
+    PrepareBody(request, resource->second, faults);
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::PrepareStatus(int status, const std::string& extraFields)
+{
+    const std::string text = std::to_string(status) + " " + ReasonPhrase(status) + "\n";
+    response_.record["status"] = status;
+    response_.body = Resource{std::make_shared<TextContent>(text), "text/plain"};
+    response_.bodyLength = text.size();
+    response_.head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n" + extraFields +
+                     "Content-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) + "\r\n";
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::PrepareBody(const HttpRequestHead& request, const Resource& resource,
+                                         const SourceFaults& faults)
+{
+    const auto size = resource.content->Size();
+    const auto range = faults.ignoreRanges ? ByteRange{ByteRange::Kind::Whole, 0, size == 0 ? 0 : size - 1}
+                                           : ByteRange::Resolve(request.Field("Range"), size);
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+        PrepareStatus(416, "Content-Range: bytes */" + std::to_string(size) + "\r\n");
+        return;
+    }
+    std::string fields = faults.ignoreRanges ? "Accept-Ranges: none\r\n" : "Accept-Ranges: bytes\r\n";
+    int status = 200;
+    std::uint64_t length = size;
+    if (range.kind == ByteRange::Kind::Partial) {
+        status = 206;
+        length = range.last - range.first + 1;
+        response_.bodyOffset = range.first;
+        fields += "Content-Range: bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
+                  std::to_string(size) + "\r\n";
+    }
+    const auto announced =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(length) + faults.lengthDelta));
+    const bool headOnly = request.method == "HEAD";
+    response_.body = resource;
+    response_.bodyLength = headOnly ? 0 : std::min(length, announced);
+    response_.closeAfterBody = !headOnly && announced > length;
+    response_.record["status"] = status;
+    response_.record["length"] = Json::UInt64(announced);
+    response_.head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n" + fields +
+                     "Content-Type: " + resource.contentType + "\r\nContent-Length: " + std::to_string(announced) +
+                     "\r\n";
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::WriteHead()
+{
+    response_.head += "Server: vnmini-deployment\r\n";
+    response_.head += response_.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    asio::async_write(stream_, asio::buffer(response_.head),
+                      [self = this->shared_from_this()](const std::error_code& error, std::size_t) {
+                          if (error) {
+                              self->Finish("client_closed");
+                              return;
+                          }
+                          self->SendBody();
+                      });
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::SendBody()
+{
+    auto& response = response_;
+    if (response.sent == response.bodyLength) {
+        Finish(response.closeAfterBody ? "short_body" : "complete");
+        return;
+    }
+    const auto faults = response.source.empty() ? SourceFaults{} : context_.switches.Faults(response.source);
+    if (faults.dropAfter && response.sent >= *faults.dropAfter) {
+        Finish("dropped");
+        return;
+    }
+    if (faults.stallAfter && response.sent >= *faults.stallAfter) {
+        WaitThenSendBody(kStallPoll);
+        return;
+    }
+    std::uint64_t chunk = std::min<std::uint64_t>(response.bodyLength - response.sent, PackageContent::kLargestView);
+    if (faults.dropAfter) {
+        chunk = std::min(chunk, *faults.dropAfter - response.sent);
+    }
+    if (faults.stallAfter) {
+        chunk = std::min(chunk, *faults.stallAfter - response.sent);
+    }
+    if (faults.rateLimit != 0) {
+        chunk = std::min(chunk, std::max<std::uint64_t>(1, faults.rateLimit / kRateSlicesPerSecond));
+    }
+    const auto view = response.body.content->View(response.bodyOffset + response.sent, static_cast<std::size_t>(chunk));
+    asio::async_write(stream_, asio::buffer(view.data(), view.size()),
+                      [self = this->shared_from_this(), rate = faults.rateLimit](const std::error_code& error,
+                                                                                 std::size_t written) {
+                          self->response_.sent += written;
+                          if (error) {
+                              self->Finish("client_closed");
+                              return;
+                          }
+                          if (rate == 0) {
+                              self->SendBody();
+                              return;
+                          }
+                          self->WaitThenSendBody(std::chrono::nanoseconds(written * 1'000'000'000ULL / rate));
+                      });
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::WaitThenSendBody(std::chrono::nanoseconds delay)
+{
+    timer_.expires_after(delay);
+    timer_.async_wait([self = this->shared_from_this()](const std::error_code& error) {
+        if (error) {
+            return;
+        }
+        self->SendBody();
+    });
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::Finish(const char* result)
+{
+    auto& response = response_;
+    response.record["bytes"] = Json::UInt64(response.sent);
+    response.record["result"] = result;
+    context_.requestLog.Append(response.record);
+    response.active = false;
+    const bool reuse = std::string_view(result) == "complete" && response.keepAlive;
+    if (!reuse) {
+        Close();
+        return;
+    }
+    ReadHead();
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::Close()
+{
+    std::error_code ignored;
+    timer_.cancel();
+    auto& socket = stream_.lowest_layer();
+    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+template class HttpConnection<PlainStream>;
+template class HttpConnection<TlsStream>;
+
+}  // namespace deployment

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "deployment/Content.h"
+#include "deployment/RequestLog.h"
+#include "deployment/SourceMap.h"
+#include "deployment/SwitchBoard.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace deployment {
+
+struct Resource {
+    std::shared_ptr<const Content> content;
+    std::string contentType;
+};
+
+// What every source connection needs: where it is, what it serves and how it misbehaves.
+// Filled before the first connection is accepted and not changed afterwards, except for
+// the switch board, which has its own lock.
+struct ServingContext {
+    SwitchBoard& switches;
+    RequestLog& requestLog;
+    const SourceMap& sources;
+    std::map<std::string, Resource> resources;  // by path, served by every source
+};
+
+}  // namespace deployment

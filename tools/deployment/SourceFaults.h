@@ -1,0 +1,28 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace deployment {
+
+// The fault switches of one source. They apply to every response of the source, and the
+// byte counts to the body of each response. A switch set while a response is being sent
+// takes effect from its next chunk on (so clearing "stall_after" resumes a stalled body).
+struct SourceFaults {
+    std::uint64_t rateLimit = 0;              // "rate_limit": bytes per second per connection
+    std::optional<std::uint64_t> stallAfter;  // "stall_after": hold the connection after N bytes
+    std::optional<std::uint64_t> dropAfter;   // "drop_after": close the connection after N bytes
+    int status = 0;                           // "status": answer every request with this status
+    std::string redirect;                     // "redirect": 302 to this source (or absolute URL)
+    bool ignoreRanges = false;                // "ignore_ranges": 200 with the whole file
+    std::int64_t lengthDelta = 0;             // "length_delta": Content-Length off by this much
+
+    // Throws std::invalid_argument on unknown keys or wrong types, so that typos show.
+    static SourceFaults FromJson(const Json::Value& json);
+    Json::Value ToJson() const;
+};
+
+}  // namespace deployment
