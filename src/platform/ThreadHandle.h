@@ -30,7 +30,8 @@ struct ThreadState;
 //  - a cancellation point reached inside a noexcept function (destructors included) ends
 //    the process through std::terminate.
 // Terminate() returns once the request is made; wait on the handle before freeing anything
-// the thread may still touch while it unwinds.
+// the thread may still touch while it unwinds. The address and thread sanitizers of g++ 12
+// cannot follow a thread cancelled inside a blocking call; tests of it skip under them.
 class ThreadHandle {
 public:
     ThreadHandle() = default;
@@ -65,6 +66,7 @@ private:
 
 // Starts `procedure(argument)` on a new thread. Returns the handle and stores the thread's
 // id in `threadId` when given; an empty handle (and last error) when no thread could start.
+// An exception escaping the procedure ends the process.
 ThreadHandle BeginThread(ThreadProcedure procedure, void* argument, std::uint32_t* threadId = nullptr);
 
 }  // namespace platform
