@@ -7,8 +7,6 @@
 
 namespace platform {
 
-inline constexpr std::uint32_t kStillActive = 259;
-
 using ThreadProcedure = std::uint32_t (*)(void* argument);
 
 struct ThreadState;

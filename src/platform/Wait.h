@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
-// Results and time-outs shared by everything that can be waited on (threads, events,
-// processes), with the values callers compare against.
+// Results, time-outs and exit codes shared by everything that can be waited on (threads,
+// events, processes), with the values callers compare against.
 namespace platform {
 
 using WaitResult = std::uint32_t;
@@ -16,6 +16,9 @@ inline constexpr WaitResult kWaitTimeout = 258;
 inline constexpr WaitResult kWaitFailed = 0xFFFFFFFF;
 
 inline constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
+
+// The exit code of a thread or process that is still running.
+inline constexpr std::uint32_t kStillActive = 259;
 
 // Waits on `changed` (with `lock` held) until `signalled()` holds or `timeoutMs` passed on the
 // monotonic clock. The condition wait is a cancellation point, so a thread blocked here can
