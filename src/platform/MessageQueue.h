@@ -53,8 +53,8 @@ public:
 
     void PostQuit(int exitCode);
     // Messages sent by other threads are handled first, inside this call. Then come posted
-    // messages in order, the quit request, and finally a due timer. With `wait` it blocks
-    // until one of them is there.
+    // messages in order, the quit request, what the sources post when pumped, and finally a
+    // due timer. With `wait` it blocks until one of them is there.
     std::optional<MSG> Next(const MessageFilter& filter, bool remove, bool wait);
     // Handles messages other threads send to this one meanwhile, as a sender must, or two
     // threads sending to each other would wait forever.
