@@ -53,15 +53,18 @@ std::optional<ProcessEntry> FindInSnapshot(std::uint32_t processId)
     return std::nullopt;
 }
 
-bool RunningAsRoot()
+constexpr std::uint32_t kNobody = 65534;
+
+// The real user id from /proc/<process>/status.
+std::optional<std::uint32_t> RealUserOf(const std::string& process)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + process + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("Uid:")) {
-            return line.find_first_not_of(" \t", 4) == line.find("0", 4);
+            return static_cast<std::uint32_t>(std::stoul(line.substr(4)));
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 TEST(ProcessTest, ShellGetsTheSplitArgumentsAndReportsItsExitCode)
@@ -198,20 +201,29 @@ TEST(ProcessTest, EndedChildIsReapedAfterItsHandleClosedAndCannotBeOpened)
 
 TEST(ProcessTest, ProcessOfAnotherUserCannotBeTerminated)
 {
-    const auto target = CreateProcess({}, L"Z:\\bin\\sleep 60");
-    ASSERT_NE(target, nullptr);
-    const std::wstring pid = std::to_wstring(target->Id());
-    if (RunningAsRoot()) {
-        // Root may signal anything, so the attempt is made by a helper running as nobody.
-        constexpr auto kHostPath = testsupport::HelperImage::HostPath;
-        const std::wstring asNobody = L"Z:\\usr\\bin\\setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        EXPECT_EQ(RunToEnd(asNobody + testsupport::HelperCommandLine(L"open-to-terminate", pid, kHostPath)), kErrorAccessDenied);
-        EXPECT_EQ(RunToEnd(asNobody + testsupport::HelperCommandLine(L"terminate-through-wait-handle", pid, kHostPath)),
-                  kErrorAccessDenied);
-    } else {
+    if (RealUserOf("self") != 0u) {
         EXPECT_EQ(OpenProcess(kProcessTerminate, 1), nullptr);
         EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+        return;
     }
+    // Root may signal anything, so the target runs as nobody and the attempt is made by a
+    // helper that runs as root without the capability to signal other users' processes.
+    const auto target = CreateProcess({}, L"Z:\\usr\\bin\\setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sleep 60");
+    ASSERT_NE(target, nullptr);
+    const std::string targetId = std::to_string(target->Id());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (RealUserOf(targetId) != kNobody && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(RealUserOf(targetId), kNobody);
+
+    constexpr auto kHostPath = testsupport::HelperImage::HostPath;
+    const std::wstring withoutKill = L"Z:\\usr\\bin\\setpriv --bounding-set=-kill ";
+    const std::wstring pid = std::to_wstring(target->Id());
+    EXPECT_EQ(RunToEnd(withoutKill + testsupport::HelperCommandLine(L"open-to-terminate", pid, kHostPath)),
+              kErrorAccessDenied);
+    EXPECT_EQ(RunToEnd(withoutKill + testsupport::HelperCommandLine(L"terminate-through-wait-handle", pid, kHostPath)),
+              kErrorAccessDenied);
     EXPECT_EQ(target->Wait(0), kWaitTimeout);
     EXPECT_TRUE(target->Terminate(0));
     EXPECT_EQ(target->Wait(kGenerousWaitMs), kWaitObject0);
