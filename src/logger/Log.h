@@ -6,9 +6,9 @@
 // The logging pair: one line to the file log with the caller's source location and the same
 // line to the trace channel without it. Formats are wide, with the program's printf
 // conventions (util/Format.h); pass strings as .c_str().
-inline constexpr int kLogInfo = 0;
-inline constexpr int kLogWarn = 1;
-inline constexpr int kLogError = 2;
+inline constexpr int kLogInfo = BaseLogger::kLevelInfo;
+inline constexpr int kLogWarn = BaseLogger::kLevelWarn;
+inline constexpr int kLogError = BaseLogger::kLevelError;
 
 #define VN_LOG(level, format, ...)                                                               \
     do {                                                                                         \
