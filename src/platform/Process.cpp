@@ -246,7 +246,8 @@ WaitResult Process::Wait(std::uint32_t timeoutMs)
         SetLastError(kErrorInvalidHandle);
         return kWaitFailed;
     }
-    const int pollTimeout = timeoutMs == kInfinite ? -1 : static_cast<int>(std::min<std::uint32_t>(timeoutMs, INT32_MAX));
+    const int pollTimeout =
+        timeoutMs == kInfinite ? -1 : static_cast<int>(std::min<std::uint32_t>(timeoutMs, INT32_MAX));
     return HasEnded(pollTimeout) ? kWaitObject0 : kWaitTimeout;
 }
 

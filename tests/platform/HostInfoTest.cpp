@@ -33,7 +33,8 @@ std::wstring FirstUpAdapterFromSysfs()
                             std::stoi(ReadFirstLine(dir / "type")) != kLoopbackLinkType &&
                             address.size() == 12 && address != "000000000000";
         if (usable) {
-            adapters.emplace_back(std::stoi(ReadFirstLine(dir / "ifindex")), std::wstring(address.begin(), address.end()));
+            adapters.emplace_back(std::stoi(ReadFirstLine(dir / "ifindex")),
+                                  std::wstring(address.begin(), address.end()));
         }
     }
     std::sort(adapters.begin(), adapters.end());

@@ -158,6 +158,39 @@ TEST(ProcessTest, ListFindsChildByImageNameAndOpenedHandleTerminatesIt)
     EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
 }
 
+TEST(ProcessTest, ProcessStartedByAnotherIsWaitedForAndTerminated)
+{
+    const fs::path pidFile = testsupport::TestRoot() / "c" / "grandchild.pid";
+    fs::remove(pidFile);
+    fs::create_directories(pidFile.parent_path());
+    const std::wstring script =
+        L"exec 2>/dev/null; /bin/sleep 60 & echo $! > p.tmp; /bin/mv p.tmp grandchild.pid; wait $!";
+    const auto shell = CreateProcess({}, L"Z:\\bin\\sh -c \"" + script + L"\"", L"C:\\");
+    ASSERT_NE(shell, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(pidFile) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(pidFile);
+    std::uint32_t grandchildId = 0;
+    ASSERT_TRUE(in >> grandchildId);
+
+    const auto grandchild = OpenProcess(kProcessTerminate | kProcessSynchronize, grandchildId);
+    ASSERT_NE(grandchild, nullptr);
+    std::uint32_t exitCode = 0;
+    ASSERT_TRUE(grandchild->GetExitCode(&exitCode));
+    EXPECT_EQ(exitCode, kStillActive);
+    EXPECT_EQ(grandchild->Wait(0), kWaitTimeout);
+    EXPECT_TRUE(grandchild->Terminate(5));
+    EXPECT_EQ(grandchild->Wait(kGenerousWaitMs), kWaitObject0);
+    ASSERT_TRUE(grandchild->GetExitCode(&exitCode));
+    EXPECT_EQ(exitCode, 5u);
+
+    EXPECT_EQ(shell->Wait(kGenerousWaitMs), kWaitObject0);
+    ASSERT_TRUE(shell->GetExitCode(&exitCode));
+    EXPECT_EQ(exitCode, 128u + 9u);
+}
+
 TEST(ProcessTest, ScriptIsListedUnderItsOwnName)
 {
     const fs::path script = testsupport::TestRoot() / "c" / "x" / "TovikLauncher.exe";
@@ -208,7 +241,8 @@ TEST(ProcessTest, ProcessOfAnotherUserCannotBeTerminated)
     }
     // Root may signal anything, so the target runs as nobody and the attempt is made by a
     // helper that runs as root without the capability to signal other users' processes.
-    const auto target = CreateProcess({}, L"Z:\\usr\\bin\\setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sleep 60");
+    const auto target =
+        CreateProcess({}, L"Z:\\usr\\bin\\setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sleep 60");
     ASSERT_NE(target, nullptr);
     const std::string targetId = std::to_string(target->Id());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
