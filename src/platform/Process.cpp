@@ -6,16 +6,11 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <thread>
 
+#include "platform/ChildProcessTable.h"
 #include "platform/CommandLineSplitter.h"
 #include "platform/PathMapping.h"
 #include "platform/ProcessList.h"
@@ -25,82 +20,7 @@ extern char** environ;
 
 namespace platform {
 
-// What is known about a process this program started; shared by its handles and by the thread
-// that reaps it.
-struct Process::Child {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool hasEnded = false;
-    std::uint32_t exitCode = kStillActive;
-    std::optional<std::uint32_t> terminateCode;
-};
-
 namespace {
-
-using ChildPointer = std::shared_ptr<Process::Child>;
-
-constexpr int kMaxExitStatusFromSignal = 128;
-
-// The children not yet reaped, so that opening one of them by id shares its exit status.
-class ChildTable {
-public:
-    static ChildTable& Instance()
-    {
-        static ChildTable table;
-        return table;
-    }
-
-    void Add(pid_t processId, const ChildPointer& child)
-    {
-        std::lock_guard lock(mutex_);
-        children_[processId] = child;
-    }
-
-    void Remove(pid_t processId, const Process::Child* child)
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = children_.find(processId);
-        if (found != children_.end() && found->second.get() == child) {
-            children_.erase(found);
-        }
-    }
-
-    ChildPointer Find(pid_t processId)
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = children_.find(processId);
-        return found == children_.end() ? nullptr : found->second;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<pid_t, ChildPointer> children_;
-};
-
-std::uint32_t ExitCodeFromStatus(int status, const std::optional<std::uint32_t>& terminateCode)
-{
-    if (WIFEXITED(status)) {
-        return static_cast<std::uint32_t>(WEXITSTATUS(status));
-    }
-    if (WTERMSIG(status) == SIGKILL && terminateCode) {
-        return *terminateCode;
-    }
-    return static_cast<std::uint32_t>(kMaxExitStatusFromSignal + WTERMSIG(status));
-}
-
-void ReapWhenEnded(pid_t processId, ChildPointer child)
-{
-    std::thread([processId, child = std::move(child)] {
-        int status = 0;
-        while (::waitpid(processId, &status, 0) < 0 && errno == EINTR) {
-        }
-        ChildTable::Instance().Remove(processId, child.get());
-        std::lock_guard lock(child->mutex);
-        child->exitCode = ExitCodeFromStatus(status, child->terminateCode);
-        child->hasEnded = true;
-        child->ended.notify_all();
-    }).detach();
-}
 
 int OpenProcessDescriptor(pid_t processId)
 {
@@ -186,7 +106,7 @@ private:
 }  // namespace
 
 struct ProcessFactory {
-    static std::unique_ptr<Process> Make(int processId, int processDescriptor, ChildPointer child)
+    static std::unique_ptr<Process> Make(int processId, int processDescriptor, std::shared_ptr<ChildExitState> child)
     {
         return std::unique_ptr<Process>(new Process(processId, processDescriptor, std::move(child)));
     }
@@ -207,15 +127,13 @@ struct ProcessFactory {
             SetLastError(ErrorFromSpawn(error, request.program));
             return nullptr;
         }
-        auto child = std::make_shared<Process::Child>();
-        ChildTable::Instance().Add(processId, child);
+        // Before the reaper may free the id.
         const int descriptor = OpenProcessDescriptor(processId);
-        ReapWhenEnded(processId, child);
-        return Make(processId, descriptor, std::move(child));
+        return Make(processId, descriptor, ChildProcessTable::Instance().Watch(processId));
     }
 };
 
-Process::Process(int processId, int processDescriptor, std::shared_ptr<Child> child)
+Process::Process(int processId, int processDescriptor, std::shared_ptr<ChildExitState> child)
     : processId_(static_cast<std::uint32_t>(processId)), processDescriptor_(processDescriptor), child_(std::move(child))
 {
 }
@@ -255,7 +173,7 @@ bool Process::GetExitCode(std::uint32_t* exitCode)
 {
     if (child_) {
         std::lock_guard lock(child_->mutex);
-        *exitCode = child_->exitCode;
+        *exitCode = child_->hasEnded ? child_->exitCode : kStillActive;
         return true;
     }
     *exitCode = HasEnded(0) ? terminateCode_ : kStillActive;
@@ -350,7 +268,7 @@ std::unique_ptr<Process> OpenProcess(std::uint32_t access, std::uint32_t process
         SetLastError(kErrorAccessDenied);
         return nullptr;
     }
-    return ProcessFactory::Make(pid, descriptor, ChildTable::Instance().Find(pid));
+    return ProcessFactory::Make(pid, descriptor, ChildProcessTable::Instance().Find(pid));
 }
 
 std::unique_ptr<Process> StartHostProgram(const HostProgramLaunch& launch)

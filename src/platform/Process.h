@@ -21,13 +21,12 @@ inline constexpr std::uint32_t kProcessAllAccess = 0x001FFFFF;
 // The image is not a program this machine can run.
 inline constexpr ErrorCode kErrorBadExeFormat = 193;
 
+struct ChildExitState;
+
 // A handle to a running or ended process. Destroying it closes the handle; the process goes
-// on. Every process this program starts is reaped by the platform when it ends, whether or
-// not a handle is still open, so none is left behind as a zombie.
+// on. Every process this program starts is reaped when it ends (ChildProcessTable).
 class Process {
 public:
-    struct Child;
-
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -54,12 +53,12 @@ public:
 private:
     friend struct ProcessFactory;
 
-    Process(int processId, int processDescriptor, std::shared_ptr<Child> child);
+    Process(int processId, int processDescriptor, std::shared_ptr<ChildExitState> child);
     bool HasEnded(int timeoutMs);
 
     std::uint32_t processId_;
     int processDescriptor_;
-    std::shared_ptr<Child> child_;
+    std::shared_ptr<ChildExitState> child_;
     std::uint32_t terminateCode_ = 0;
 };
 
