@@ -65,8 +65,10 @@ private:
 // Starts a program as CreateProcess does with no inheritance and no creation flags. The image
 // is `application` when given, else the first token of `commandLine`; either way a system path
 // ("C:\x\tvinstaller.exe"), made executable for its owner when it is not. The program gets the
-// arguments of `commandLine` split by the Windows rules, program name first, and this
-// process's environment. `currentDirectory` (a system path) is inherited when empty.
+// arguments of `commandLine` split by the Windows rules, program name first, as written (paths
+// in them stay system paths), and this process's environment. `currentDirectory` (a system
+// path) is inherited when empty. It runs in a session of its own, so that it outlives this
+// program and its terminal.
 // Returns null with the last error set: 2/3 for a missing image or directory, 5 when it may
 // not be run, 193 when it is no program.
 std::unique_ptr<Process> CreateProcess(std::wstring_view application, std::wstring_view commandLine,
