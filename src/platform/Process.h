@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/LastError.h"
-#include "platform/ThreadHandle.h"
 #include "platform/Wait.h"
 
 namespace platform {
