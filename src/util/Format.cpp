@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "util/StringUtils.h"
 
 namespace {
 
-enum class ArgumentSize { Default, Char, Short, Long, LongLong, Bits64, Bits32, Size, IntMax, PtrDiff, LongDouble, Narrow, Wide };
+enum class ArgumentSize { Default, Char, Short, Long, LongLong, Bits64, Bits32, Size, IntMax, PtrDiff, LongDouble, Wide };
 
 struct Conversion {
     std::string flags;
@@ -29,10 +30,20 @@ std::string Narrow(const std::wstring& text)
     return WideToAnsi(text);
 }
 
+// Widths and precisions beyond this are taken as a malformed format rather than as a request
+// for megabytes of padding.
+constexpr int kLargestCount = 1'000'000;
+
 template <typename Char>
 bool IsDigit(Char character)
 {
     return character >= '0' && character <= '9';
+}
+
+template <typename Char>
+bool IsFlag(Char character)
+{
+    return character == '-' || character == '+' || character == ' ' || character == '#' || character == '0';
 }
 
 // Formats one conversion at a time; numbers go through the C library, text is converted to
@@ -74,7 +85,7 @@ private:
     std::optional<Conversion> ParseConversion()
     {
         Conversion conversion;
-        while (*cursor_ != 0 && std::strchr("-+ #0", static_cast<char>(*cursor_)) != nullptr && *cursor_ < 0x80) {
+        while (IsFlag(*cursor_)) {
             conversion.flags.push_back(static_cast<char>(*cursor_++));
         }
         conversion.width = ParseCount();
@@ -90,7 +101,8 @@ private:
             }
         }
         conversion.size = ParseSize();
-        if (*cursor_ == 0 || *cursor_ >= 0x80) {
+        const auto type = static_cast<std::make_unsigned_t<Char>>(*cursor_);
+        if (countTooLarge_ || type == 0 || type >= 0x80) {
             return std::nullopt;
         }
         conversion.type = static_cast<char>(*cursor_++);
@@ -101,7 +113,9 @@ private:
     {
         if (*cursor_ == '*') {
             ++cursor_;
-            return va_arg(arguments_, int);
+            const int count = va_arg(arguments_, int);
+            countTooLarge_ = countTooLarge_ || count > kLargestCount || count < -kLargestCount;
+            return countTooLarge_ ? 0 : count;
         }
         if (!IsDigit(*cursor_)) {
             return std::nullopt;
@@ -109,8 +123,9 @@ private:
         int count = 0;
         while (IsDigit(*cursor_)) {
             count = count * 10 + (*cursor_++ - '0');
-            if (count > 1'000'000) {
-                return std::nullopt;
+            if (count > kLargestCount) {
+                countTooLarge_ = true;
+                count = 0;
             }
         }
         return count;
@@ -309,25 +324,25 @@ private:
     template <typename Value>
     bool AppendNumber(const Conversion& conversion, Value value, Text& out)
     {
-        std::string spec = "%" + conversion.flags;
+        std::string libraryFormat = "%" + conversion.flags;
         if (conversion.width) {
-            spec += std::to_string(*conversion.width);
+            libraryFormat += std::to_string(*conversion.width);
         }
         if (conversion.precision) {
-            spec += "." + std::to_string(*conversion.precision);
+            libraryFormat += "." + std::to_string(*conversion.precision);
         }
         if constexpr (std::is_same_v<Value, long long> || std::is_same_v<Value, unsigned long long>) {
-            spec += "ll";
+            libraryFormat += "ll";
         } else if constexpr (std::is_same_v<Value, long double>) {
-            spec += "L";
+            libraryFormat += "L";
         }
-        spec.push_back(conversion.type);
-        const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+        libraryFormat.push_back(conversion.type);
+        const int length = std::snprintf(nullptr, 0, libraryFormat.c_str(), value);
         if (length < 0) {
             return false;
         }
         std::string digits(static_cast<std::size_t>(length) + 1, '\0');
-        std::snprintf(digits.data(), digits.size(), spec.c_str(), value);
+        std::snprintf(digits.data(), digits.size(), libraryFormat.c_str(), value);
         digits.resize(static_cast<std::size_t>(length));
         out.append(digits.begin(), digits.end());
         return true;
@@ -335,6 +350,7 @@ private:
 
     const Char* cursor_;
     va_list arguments_;
+    bool countTooLarge_ = false;
 };
 
 template <typename Char>

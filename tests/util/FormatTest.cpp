@@ -59,6 +59,8 @@ TEST(FormatTest, NullOrMalformedFormatsGiveEmptyText)
     int written = 0;
     EXPECT_EQ(FormatW(L"ab%n", &written), L"");
     EXPECT_EQ(written, 0);
+    EXPECT_EQ(FormatW(L"%*s", 2000000000, L"x"), L"");
+    EXPECT_EQ(FormatW(L"%99999999d", 1), L"");
     EXPECT_EQ(FormatW(L"plain"), L"plain");
 }
 
