@@ -1,0 +1,262 @@
+#include "util/FileUtils.h"
+
+#include <filesystem>
+
+#include "logger/Log.h"
+#include "platform/CurrentThread.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/FindFiles.h"
+#include "platform/FolderBrowser.h"
+#include "platform/LastError.h"
+#include "platform/PathMapping.h"
+#include "platform/SystemTime.h"
+#include "util/CommonUtils.h"
+#include "util/Format.h"
+#include "util/StringUtils.h"
+
+namespace FileUtils {
+
+namespace {
+
+constexpr std::uint64_t kFileTimeUnitsPerSecond = 10000000;
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool IsNetworkPath(const std::wstring& path)
+{
+    return path.starts_with(L"\\\\");
+}
+
+bool StartsWithDrive(const std::wstring& path)
+{
+    return path.size() >= 2 && path[1] == L':';
+}
+
+bool IsExistingDirectory(const std::wstring& path)
+{
+    const std::uint32_t attributes = platform::GetFileAttributes(path);
+    return attributes != platform::kInvalidFileAttributes && (attributes & platform::kFileAttributeDirectory) != 0;
+}
+
+bool IsSymbolicLink(const std::wstring& path)
+{
+    const auto host = platform::ToHostPath(path);
+    std::error_code ignored;
+    return host && std::filesystem::is_symlink(*host, ignored);
+}
+
+bool RemoveSymbolicLink(const std::wstring& path)
+{
+    const auto host = platform::ToHostPath(path);
+    std::error_code error;
+    return host && std::filesystem::remove(*host, error);
+}
+
+std::int32_t NowInSeconds()
+{
+    const std::uint64_t seconds =
+        (platform::GetSystemTimeAsFileTime() - platform::kFileTimeOfUnixEpoch) / kFileTimeUnitsPerSecond;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
+}
+
+}  // namespace
+
+bool CreateDirByVn(const std::wstring& path)
+{
+    if (IsNetworkPath(path) || !StartsWithDrive(path)) {
+        return false;
+    }
+    std::wstring whole = path;
+    if (!IsSeparator(whole.back())) {
+        whole += L'\\';
+    }
+    std::wstring prefix;
+    for (const wchar_t c : whole) {
+        if (IsSeparator(c) && !IsExistingDirectory(prefix) && !platform::CreateDirectory(prefix)) {
+            const platform::ErrorCode error = platform::GetLastError();
+            VN_ERRO(L"CreateDirByVn:%s GetLastError %u", path.c_str(), error);
+            platform::SetLastError(error);
+            return false;
+        }
+        prefix += c;
+    }
+    return true;
+}
+
+bool CreateEmptyFile(const std::wstring& path)
+{
+    CreateDirByVn(ParentDir(path));
+    platform::File file;
+    platform::FileOpenMode mode;
+    mode.access = platform::FileAccess::Write;
+    mode.share = platform::FileShare::None;
+    mode.creation = platform::FileCreation::CreateAlways;
+    return file.Open(path, mode);
+}
+
+bool DeleteFileIfExists(const std::wstring& path)
+{
+    return !platform::PathFileExists(path) || platform::DeleteFile(path);
+}
+
+bool MoveFileRetry(const std::wstring& from, const std::wstring& to, std::uint32_t retries)
+{
+    if (!platform::PathFileExists(from)) {
+        return false;
+    }
+    for (std::uint32_t attempt = 0;; ++attempt) {
+        if (platform::MoveFileEx(from, to, platform::kMoveFileReplaceExisting)) {
+            return true;
+        }
+        if (attempt >= retries) {
+            return false;
+        }
+        const platform::ErrorCode error = platform::GetLastError();
+        platform::Sleep(attempt * 100 + 1);
+        platform::SetLastError(error);
+    }
+}
+
+std::int64_t FileSize(const std::wstring& path)
+{
+    platform::FileInfo info;
+    if (!platform::GetFileAttributesEx(path, info)) {
+        return -1;
+    }
+    return info.IsDirectory() ? 0 : static_cast<std::int64_t>(info.size);
+}
+
+bool FileLastWriteTime(const std::wstring& path, std::int64_t& seconds)
+{
+    const std::wstring fullPath = StartsWithDrive(path) ? path : CommonUtils::ModuleDirectory() + L"\\" + path;
+    platform::FileInfo info;
+    if (!platform::GetFileAttributesEx(fullPath, info)) {
+        return false;
+    }
+    seconds = (static_cast<std::int64_t>(info.lastWriteTime) - static_cast<std::int64_t>(platform::kFileTimeOfUnixEpoch)) /
+              static_cast<std::int64_t>(kFileTimeUnitsPerSecond);
+    return true;
+}
+
+bool ClearReadOnly(const std::wstring& path)
+{
+    const std::uint32_t attributes = platform::GetFileAttributes(path);
+    if (attributes == platform::kInvalidFileAttributes) {
+        return false;
+    }
+    return platform::SetFileAttributes(path, attributes & ~platform::kFileAttributeReadOnly);
+}
+
+bool DeleteDirectory(const std::wstring& path)
+{
+    if (path == L"\\" || path == L"/") {
+        return true;
+    }
+    const std::wstring directory = path.empty() || IsSeparator(path.back()) ? path : path + L"\\";
+    if (platform::PathFileExists(directory)) {
+        for (const auto& entry : platform::FindFiles(directory + L"*.*")) {
+            const std::wstring entryPath = directory + entry.name;
+            if (IsSymbolicLink(entryPath)) {
+                RemoveSymbolicLink(entryPath);
+            } else if (entry.info.IsDirectory()) {
+                DeleteDirectory(entryPath + L"\\");
+            } else if (!platform::DeleteFile(entryPath)) {
+                ClearReadOnly(entryPath);
+                platform::DeleteFile(entryPath);
+            }
+        }
+    }
+    return platform::RemoveDirectory(directory);
+}
+
+std::wstring NormalizePath(const std::wstring& path)
+{
+    std::wstring normalized;
+    normalized.reserve(path.size());
+    for (const wchar_t c : path) {
+        const bool separator = IsSeparator(c);
+        if (separator && !normalized.empty() && normalized.back() == L'\\') {
+            continue;
+        }
+        normalized += separator ? L'\\' : c;
+    }
+    if (!normalized.empty() && normalized.back() == L'\\') {
+        normalized.pop_back();
+    }
+    return normalized;
+}
+
+std::wstring ParentDir(const std::wstring& path)
+{
+    const std::wstring normalized = NormalizePath(path);
+    const std::size_t last = normalized.rfind(L'\\');
+    return last == std::wstring::npos ? std::wstring() : normalized.substr(0, last);
+}
+
+std::wstring LastComponent(const std::wstring& path)
+{
+    const std::wstring normalized = NormalizePath(path);
+    const std::size_t last = normalized.rfind(L'\\');
+    return last == std::wstring::npos ? normalized : normalized.substr(last + 1);
+}
+
+std::wstring FromLast(const std::wstring& path, const std::wstring& separator)
+{
+    const std::size_t last = path.rfind(separator);
+    return last == std::wstring::npos ? std::wstring() : path.substr(last);
+}
+
+bool IsValidPath(const std::wstring& path)
+{
+    const auto pieces = Split(path, L"\\");
+    if (pieces.empty() || pieces.front().size() != 2 || pieces.front()[1] != L':') {
+        return false;
+    }
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        if (pieces[i].find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DriveExists(const std::wstring& path)
+{
+    return platform::PathFileExists(path.substr(0, 2));
+}
+
+bool HasDrive(const std::wstring& path)
+{
+    return IsNetworkPath(path) || StartsWithDrive(path);
+}
+
+bool CanWriteDir(const std::wstring& path)
+{
+    for (std::wstring candidate = path; !candidate.empty(); candidate = ParentDir(candidate)) {
+        if (!IsExistingDirectory(candidate)) {
+            continue;
+        }
+        const std::wstring probe = FormatW(L"%s\\vntest_%d.tvvn", candidate.c_str(), NowInSeconds());
+        if (!CreateEmptyFile(probe)) {
+            return false;
+        }
+        platform::DeleteFile(probe);
+        return true;
+    }
+    return false;
+}
+
+std::wstring BrowseForFolder(const std::wstring& initial)
+{
+    std::wstring folder = platform::BrowseForFolder(L"选择文件夹", initial);
+    if (folder.size() > 3 && folder.back() == L'\\') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+}  // namespace FileUtils
