@@ -50,8 +50,6 @@ public:
     T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-    friend bool operator==(const CRefPtr& left, const CRefPtr& right) { return left.object_ == right.object_; }
-
 private:
     // The new object gains its reference before the old one loses its own, so assigning an
     // object that only the old one keeps alive is safe.
