@@ -43,7 +43,16 @@ CFileExException CaughtFrom(Operation operation)
     return CFileExException();
 }
 
-class FileExTest : public CDriveDirectoryTest {};
+// Starts from an empty directory even when a test runs again in the same process.
+class FileExTest : public CDriveDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        CDriveDirectoryTest::SetUp();
+        std::filesystem::remove_all(host_);
+        std::filesystem::create_directories(host_);
+    }
+};
 
 TEST_F(FileExTest, FailedOpenReportsWin32CodeWithoutThrowing)
 {

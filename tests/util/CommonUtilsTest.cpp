@@ -202,6 +202,7 @@ protected:
     void SetUp() override
     {
         CDriveDirectoryTest::SetUp();
+        std::filesystem::remove_all(host_);
         std::filesystem::create_directories(HostPath("bin"));
         std::filesystem::copy_file("/bin/sleep", HostPath("bin/vnsleeper.exe"));
         sleeper_ = SystemPath(L"bin\\vnsleeper.exe");

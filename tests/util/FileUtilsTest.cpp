@@ -87,7 +87,16 @@ TEST(FileUtilsPathTest, ValidPathsAndDrives)
     EXPECT_FALSE(DriveExists(L"C"));
 }
 
-class FileUtilsTest : public CDriveDirectoryTest {};
+// Starts from an empty directory even when a test runs again in the same process.
+class FileUtilsTest : public CDriveDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        CDriveDirectoryTest::SetUp();
+        std::filesystem::remove_all(host_);
+        std::filesystem::create_directories(host_);
+    }
+};
 
 TEST_F(FileUtilsTest, CreateDirByVnCreatesEveryMissingLevel)
 {
