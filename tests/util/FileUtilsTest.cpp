@@ -10,7 +10,6 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/PathMapping.h"
-#include "util/CommonUtils.h"
 #include "util/FileUtils.h"
 
 namespace {
