@@ -61,7 +61,7 @@ TEST(DeploymentLifecycleTest, ProgramPrintsWhatItServesAndStopsOnSigterm)
     const auto status = directory / "status.txt";
     const std::string script =
         "'" VNMINI_DEPLOYMENT_PROGRAM "' --http_port=0 --https_port=0 --log_port=0 --control_port=0 --dns_port=0"
-        " --package_size=1000000 --work_dir='" + (directory / "work").string() + "'"
+        " --package_size=4000000 --work_dir='" + (directory / "work").string() + "'"
         " >'" + out.string() + "' 2>'" + err.string() + "' & pid=$!;"
         " for i in $(seq 600); do [ -s '" + out.string() + "' ] && break; sleep 0.1; done;"
         " port=$(sed 's/.*\"http_port\":\\([0-9]*\\).*/\\1/' '" + out.string() + "');"
@@ -75,7 +75,7 @@ TEST(DeploymentLifecycleTest, ProgramPrintsWhatItServesAndStopsOnSigterm)
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
     const auto ready = deployment::ParseJson(printed);
     ASSERT_TRUE(ready);
-    EXPECT_EQ((*ready)["package"]["size"].asUInt64(), 1000000u);
+    EXPECT_EQ((*ready)["package"]["size"].asUInt64(), 4000000u);
     EXPECT_EQ((*ready)["config_urls"].size(), 3u);
     EXPECT_EQ((*ready)["mirrors"][0].asString(), "127.0.0.2");
     const auto requests = testsupport::ReadJsonLines((*ready)["request_log"].asString());

@@ -27,6 +27,8 @@ int main(int argc, char** argv)
         const auto options = deployment::DeploymentOptions::FromArguments(std::vector<std::string>(argv + 1, argv + argc));
         std::signal(SIGINT, RequestStop);
         std::signal(SIGTERM, RequestStop);
+        // A client that hangs up while the log server answers must not end the deployment.
+        std::signal(SIGPIPE, SIG_IGN);
         deployment::Deployment running(options);
         std::cout << deployment::CompactJson(running.Info().ToJson()) << std::endl;
         while (!stopRequested) {
