@@ -1,0 +1,104 @@
+#include "http/CurlBase.h"
+
+#include "http/CurlListener.h"
+#include "http/CurlWorkshop.h"
+#include "platform/TickCount.h"
+#include "thread/CriticalLockGuard.h"
+#include "thread/RefPtr.h"
+
+namespace {
+
+constexpr std::uint32_t kRecvProgressIntervalMs = 10;
+constexpr std::uint32_t kSendProgressIntervalMs = 100;
+
+}  // namespace
+
+CCurlBase::CCurlBase(CCurlWorkshop* workshop, CurlListener* listener)
+    : listener_(listener),
+      listenerAlive_(listener != nullptr ? listener->Lifetime() : nullptr),
+      workshop_(workshop)
+{
+}
+
+CCurlBase::~CCurlBase()
+{
+    CleanupEasy();
+}
+
+CURL* CCurlBase::InitEasy()
+{
+    if (easy_ != nullptr) {
+        curl_easy_reset(easy_);
+    } else {
+        easy_ = curl_easy_init();
+    }
+    return easy_;
+}
+
+void CCurlBase::CleanupEasy()
+{
+    if (easy_ != nullptr) {
+        curl_easy_cleanup(easy_);
+        easy_ = nullptr;
+    }
+}
+
+CurlListener* CCurlBase::Listener() const
+{
+    return listenerAlive_ && *listenerAlive_ ? listener_ : nullptr;
+}
+
+template <typename Call>
+std::size_t CCurlBase::CallWhileActive(Call call)
+{
+    CCriticalLockGuard guard(&streamLock_);
+    return IsActive() ? call() : 0;
+}
+
+std::size_t CCurlBase::HeaderCallback(char* data, std::size_t size, std::size_t count, void* request)
+{
+    auto* self = static_cast<CCurlBase*>(request);
+    if (self == nullptr) {
+        return 0;
+    }
+    return self->CallWhileActive([&] { return self->OnRecieveHeader(data, size * count); });
+}
+
+std::size_t CCurlBase::WriteCallback(char* data, std::size_t size, std::size_t count, void* request)
+{
+    auto* self = static_cast<CCurlBase*>(request);
+    if (self == nullptr) {
+        return 0;
+    }
+    const CRefPtr<CCurlBase> hold(self);
+    const std::size_t taken = self->CallWhileActive([&] { return self->OnRecieveBody(data, size * count); });
+    if (taken == 0) {
+        return 0;
+    }
+    self->pendingBytes_ += taken;
+    if (!self->notifyProgress_ || platform::GetTickCount() - self->lastNotifyTick_ <= kRecvProgressIntervalMs) {
+        return taken;
+    }
+    self->lastNotifyTick_ = platform::GetTickCount();
+    PostCurlRecvProgress(hold, static_cast<std::uint32_t>(self->pendingBytes_));
+    if (self->workshop_ != nullptr) {
+        self->workshop_->SpeedCenter().AddDownloadSize(self->pendingBytes_);
+    }
+    self->pendingBytes_ = 0;
+    return taken;
+}
+
+std::size_t CCurlBase::ReadCallback(char* buffer, std::size_t size, std::size_t count, void* request)
+{
+    auto* self = static_cast<CCurlBase*>(request);
+    if (self == nullptr) {
+        return 0;
+    }
+    const CRefPtr<CCurlBase> hold(self);
+    const std::size_t given = self->CallWhileActive([&] { return self->OnSendBody(buffer, size * count); });
+    if (self->notifyProgress_ && platform::GetTickCount() - self->lastNotifyTick_ > kSendProgressIntervalMs) {
+        self->lastNotifyTick_ = platform::GetTickCount();
+        PostCurlSendProgress(hold, static_cast<std::uint32_t>(given));
+    }
+    return given;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/BaseStream.h"
+#include "core/ProtoValue.h"
+#include "http/CurlBase.h"
+
+// The HTTP request object: parses response headers into a map, streams the body into its
+// sink, feeds the request body from its source and owns the curl lists of its transfer.
+class CCurlHttp : public CCurlBase {
+public:
+    // No status fetched yet.
+    static constexpr std::int32_t kNoStatus = 700;
+    // This program's own code for a status fetch without an easy handle.
+    static constexpr std::int32_t kNoEasyHandle = 93;
+
+    CCurlHttp(CCurlWorkshop* workshop, CurlListener* listener);
+    ~CCurlHttp() override;
+
+    void SetSink(std::unique_ptr<OBaseStream> sink) { sink_ = std::move(sink); }
+    void SetSource(std::unique_ptr<IBaseStream> source) { source_ = std::move(source); }
+    // Main thread, after OnCurlDone: no callback uses the streams any more.
+    OBaseStream* Sink() const { return sink_.get(); }
+    IBaseStream* Source() const { return source_.get(); }
+
+    void CloseStreams() override;
+
+    // Main thread, before the request is handed over: forget what an earlier preparation set.
+    void ResetForAttempt();
+    void SetUploadTotal(std::uint64_t bytes) { uploadTotal_ = bytes; }
+    void SetRangeRequested(bool requested) { rangeRequested_ = requested; }
+    bool RangeRequested() const { return rangeRequested_; }
+    // Appends to the extra header lines and returns the list for CURLOPT_HTTPHEADER.
+    curl_slist* AddHeaderLine(const std::string& line);
+    // Appends to the connect-to entries and returns the list for CURLOPT_CONNECT_TO.
+    curl_slist* AddConnectTo(const std::string& entry);
+    // Adds a part to the multipart form and returns the form for CURLOPT_MIMEPOST.
+    curl_mime* AddFormField(const std::string& name, const std::string& value);
+
+    // The address curl connected to; empty before the first status fetch. Any thread.
+    std::string PrimaryIp() const;
+    // Worker thread, or main thread once the transfer has ended.
+    std::int32_t HttpCode() const { return httpCode_; }
+    const ProtoValue& Headers() const { return headers_; }
+
+protected:
+    std::size_t OnRecieveHeader(const char* data, std::size_t length) override;
+    std::size_t OnRecieveBody(const char* data, std::size_t length) override;
+    std::size_t OnSendBody(char* buffer, std::size_t length) override;
+
+private:
+    static bool IsSuccessStatus(std::int32_t status) { return status >= 100 && status <= 399; }
+
+    std::int32_t FetchStatus();
+    void StoreHeaderLine(const std::string& line);
+
+    ProtoValue headers_;
+    std::int32_t httpCode_ = kNoStatus;
+    std::uint64_t uploadTotal_ = 0;
+    std::uint64_t uploaded_ = 0;
+    bool rangeRequested_ = false;
+    std::string primaryIp_;
+    std::unique_ptr<OBaseStream> sink_;
+    std::unique_ptr<IBaseStream> source_;
+    curl_slist* headerList_ = nullptr;
+    curl_slist* connectToList_ = nullptr;
+    curl_mime* form_ = nullptr;
+};

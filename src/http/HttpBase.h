@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ProtoValue.h"
+#include "http/CurlHttp.h"
+#include "thread/RefPtr.h"
+
+class CCurlWorkshop;
+class CHttpMgr;
+
+// What one logical HTTP request keeps across its attempts, and the options of each attempt.
+// A subclass creates a fresh CCurlHttp per attempt in its Start() (bound to Workshop() and
+// Manager()), attaches its streams, calls this Start(), and decides in Done() what a finished
+// attempt means. Everything here runs on the main thread.
+class CHttpBase {
+public:
+    static constexpr const char* kUserAgent = "HTTP-TVVN-1.0";
+    static constexpr std::int32_t kMethodGet = 1;
+    static constexpr std::int32_t kMethodPost = 2;
+    static constexpr std::uint32_t kRetryDelayMs = 500;
+
+    CHttpBase(CCurlWorkshop* workshop, CHttpMgr* mgr);
+    CHttpBase(const CHttpBase&) = delete;
+    CHttpBase& operator=(const CHttpBase&) = delete;
+    virtual ~CHttpBase();
+
+    // The URL of the next attempt.
+    virtual std::wstring GetUrl() const { return url_; }
+    // Sends every connection of later attempts to ip:port, whatever the URL names; an empty ip
+    // removes the pin. `host` is not used.
+    virtual void SetIp(const std::wstring& host, const std::wstring& ip, std::uint16_t port);
+    // More than kRetryDelayMs since BeginRetryWait.
+    virtual bool IsRetryDue() const;
+    virtual bool Prepare();
+    // A packed result pair (ResultPair.h).
+    virtual std::uint64_t Start();
+    virtual bool Stop();
+    virtual void OnStarted();
+    virtual void OnCancelled() {}
+    virtual void Done(std::int32_t type, std::int32_t code) = 0;
+    virtual void OnHeader(std::int32_t status, const ProtoValue& headers);
+    virtual void OnData(std::int64_t bytes) { static_cast<void>(bytes); }
+
+    // Sent with the next attempt only.
+    void AddHeaderLine(const std::string& line) { headerLines_.push_back(line); }
+    void AddFormField(const std::string& name, const std::string& value) { formFields_.emplace_back(name, value); }
+    void ClearFormFields() { formFields_.clear(); }
+
+    void ReleaseCurl();
+    // The URL with the query appended.
+    std::wstring BuildUrl() const;
+    // The result statistics as one packed pair: sys, then user, then an HTTP error, then curl.
+    std::uint64_t Classify() const;
+
+    void SetUrl(const std::wstring& url) { url_ = url; }
+    void SetQuery(const std::wstring& query) { query_ = query; }
+    void SetMethod(std::int32_t method) { method_ = method; }
+    // Both ends inclusive; [0, 0] is the whole resource and [a, 0] everything from a.
+    void SetRange(std::uint64_t start, std::uint64_t end);
+    void SetBodySize(std::uint64_t bytes) { bodySize_ = bytes; }
+    void SetPriority(std::int32_t priority) { priority_ = priority; }
+    void SetVerifyHost(bool verify) { verifyHost_ = verify; }
+    void SetConnectTimeout(std::int32_t seconds) { connectTimeout_ = seconds; }
+    void SetIdleTimeout(std::uint32_t milliseconds) { idleTimeout_ = milliseconds; }
+    void BeginRetryWait();
+
+    CCurlHttp* Curl() const { return curl_.Get(); }
+    CHttpMgr* Manager() const { return mgr_; }
+    CCurlWorkshop* Workshop() const { return workshop_; }
+    const std::vector<std::string>& PinnedAddresses() const { return pinnedAddresses_; }
+    const ProtoValue& Result() const { return result_; }
+    std::int32_t Attempts() const { return attempts_; }
+    bool IsRedirected() const { return redirected_; }
+
+    // The manager's bookkeeping.
+    std::uint64_t Id() const { return id_; }
+    void SetId(std::uint64_t id) { id_ = id; }
+    std::int32_t Priority() const { return priority_; }
+    bool IsStarted() const { return started_; }
+    bool IsCountedRunning() const { return countedRunning_; }
+    void SetCountedRunning(bool counted) { countedRunning_ = counted; }
+    bool IsRetryWaiting() const { return retryWaiting_; }
+    void EndRetryWait() { retryWaiting_ = false; }
+    std::uint32_t LastActive() const { return lastActive_; }
+    void SetLastActive(std::uint32_t tick) { lastActive_ = tick; }
+    std::uint32_t IdleTimeout() const { return idleTimeout_; }
+    // The transport has shut down.
+    void DetachTransport();
+
+protected:
+    CRefPtr<CCurlHttp> curl_;
+    CHttpMgr* mgr_;
+    CCurlWorkshop* workshop_;
+    std::vector<std::string> headerLines_;
+    std::vector<std::string> pinnedAddresses_;
+    std::vector<std::pair<std::string, std::string>> formFields_;
+    bool started_ = false;
+    std::wstring url_;
+    std::wstring query_;
+    std::uint64_t id_ = 0;
+    std::int32_t method_ = kMethodGet;
+    std::uint64_t rangeStart_ = 0;
+    std::uint64_t rangeEnd_ = 0;
+    std::uint64_t bodySize_ = 0;
+    std::int32_t attempts_ = 0;
+    bool countedRunning_ = false;
+    ProtoValue result_;
+    std::int32_t maxAttempts_ = 2;
+    std::int32_t connectTimeout_ = 5;
+    bool retryWaiting_ = false;
+    std::uint32_t retryTick_ = 0;
+    std::int32_t priority_ = 0;
+    bool verifyHost_ = false;
+    std::uint32_t lastActive_ = 0;
+    std::uint32_t idleTimeout_ = 0;
+    bool redirected_ = false;
+
+private:
+    bool HasInvertedRange() const { return rangeEnd_ != 0 && rangeEnd_ < rangeStart_; }
+    std::string RangeText() const;
+};

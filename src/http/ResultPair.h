@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// Every outcome of the transport is a (type, code) pair; (0, 0) is success. Start() hands it
+// over packed, type in the high 32 bits.
+enum ResultType : std::int32_t {
+    kResultOk = 0,
+    kResultSys = 1,
+    kResultCrt = 2,
+    kResultUser = 3,
+    kResultHttp = 4,
+    kResultCurl = 5,
+    kResultWebkit = 6,
+    kResultDp = 7,
+    kResultNet = 8,
+};
+
+// Codes of type kResultUser.
+inline constexpr std::int32_t kUserAlreadyStarted = -1;
+inline constexpr std::int32_t kUserNothingToTransfer = 2005;
+inline constexpr std::int32_t kUserIdleTimeout = 3002;
+// A byte range whose end lies before its start.
+inline constexpr std::int32_t kUserInvalidRange = 3004;
+
+constexpr std::uint64_t MakeResultPair(std::int32_t type, std::int32_t code)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(type)) << 32) | static_cast<std::uint32_t>(code);
+}
+
+constexpr std::int32_t ResultPairType(std::uint64_t pair)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pair >> 32));
+}
+
+constexpr std::int32_t ResultPairCode(std::uint64_t pair)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pair));
+}
+
+// "ok", "sys", ... "net": the keys of the result statistics; null for another type.
+const wchar_t* ResultTypeName(std::int32_t type);

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "HttpTestSupport.h"
+#include "deployment/Md5.h"
+#include "http/CurlWorkshop.h"
+#include "http/HttpMgr.h"
+#include "http/HttpTransports.h"
+#include "http/ResultPair.h"
+
+namespace httptests {
+namespace {
+
+// Requests through the command transport against the local deployment.
+class HttpTransferTest : public DeploymentTest {
+protected:
+    void SetUp() override
+    {
+        DeploymentTest::SetUp();
+        InitCommandTransport();
+    }
+
+    void TearDown() override { ShutdownCommandTransport(); }
+
+    std::unique_ptr<TestRequest> Request(const std::string& url)
+    {
+        return std::make_unique<TestRequest>(CommandWorkshop(), CommandHttpMgr(), url);
+    }
+
+    // Hands the request to the command manager (again) and waits for its attempt to end.
+    void Run(TestRequest& request)
+    {
+        request.done = false;
+        request.Submit(CommandHttpMgr());
+        ASSERT_TRUE(PumpMessagesUntil([&request] { return request.done; }));
+    }
+
+    LogCapture log;
+};
+
+TEST_F(HttpTransferTest, GetsTheBodyIntoMemory)
+{
+    auto request = Request(SourceUrl("download", "/tvminiinstall.txt"));
+    Run(*request);
+
+    EXPECT_EQ(request->doneType, kResultCurl);
+    EXPECT_EQ(request->doneCode, 0);
+    EXPECT_EQ(request->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_EQ(request->sink->bytes, deployment.Info().configText);
+    EXPECT_EQ(request->primaryIp, "127.0.0.1");
+    ASSERT_EQ(request->headers.size(), 1u);
+    EXPECT_EQ(request->headers[0].status, 200);
+    EXPECT_EQ(request->headers[0].headers.get(L"Content-Length").string(),
+              std::to_wstring(deployment.Info().configText.size()));
+    EXPECT_FALSE(request->IsStarted());
+    EXPECT_EQ(request->Manager(), nullptr);
+}
+
+TEST_F(HttpTransferTest, AnErrorStatusAbortsTheBodyAndClassifiesAsHttp)
+{
+    deployment.SetSwitch("download", R"({"status": 404})");
+    auto request = Request(SourceUrl("download", "/tvminiinstall.txt"));
+    Run(*request);
+
+    EXPECT_EQ(request->doneType, kResultCurl);
+    EXPECT_EQ(request->doneCode, CURLE_WRITE_ERROR);
+    EXPECT_EQ(request->classified, MakeResultPair(kResultHttp, 404));
+    EXPECT_TRUE(request->sink->bytes.empty());
+    ASSERT_FALSE(request->headers.empty());
+    for (const auto& header : request->headers) {
+        EXPECT_EQ(header.status, 404);
+        EXPECT_EQ(header.headers.type(), ProtoValue::kNull);
+    }
+    EXPECT_EQ(log.Count(L"CCurlHttp::OnRecieveHeader HTTP error code:0 httpcode:404 "), 1u);
+    EXPECT_EQ(log.Count(L"CCurlHttp::OnRecieveBody HTTP error  httpcode:404 "), 1u);
+    EXPECT_EQ(deployment.AwaitRequests("download", 1).size(), 1u);
+}
+
+TEST_F(HttpTransferTest, FollowsARedirectWithOneHeaderMapForBothResponses)
+{
+    deployment.SetSwitch("download", R"({"redirect": "mirror2"})");
+    auto request = Request(SourceUrl("download", "/tvminiinstall.txt"));
+    Run(*request);
+
+    EXPECT_EQ(request->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_EQ(request->sink->bytes, deployment.Info().configText);
+    ASSERT_EQ(request->headers.size(), 2u);
+    EXPECT_EQ(request->headers[0].status, 302);
+    EXPECT_EQ(request->headers[1].status, 200);
+    const ProtoValue& both = request->headers[1].headers;
+    EXPECT_TRUE(both.has(L"Location"));
+    EXPECT_EQ(both.get(L"Content-Length").string(), std::to_wstring(deployment.Info().configText.size()));
+    EXPECT_TRUE(request->IsRedirected());
+    EXPECT_EQ(request->primaryIp, "127.0.0.3");
+    EXPECT_EQ(deployment.AwaitRequests("mirror2", 1).size(), 1u);
+}
+
+TEST_F(HttpTransferTest, AsksForExactlyTheRangeItWasGiven)
+{
+    struct Case {
+        std::uint64_t start;
+        std::uint64_t end;
+        const char* range;
+        std::size_t offset;
+        std::size_t length;
+    };
+    const std::size_t size = package.size();
+    const Case cases[] = {
+        {0, 0, "", 0, size},
+        {1000, 0, "bytes=1000-", 1000, size - 1000},
+        {0, 499, "bytes=0-499", 0, 500},
+        {10, 10, "bytes=10-10", 10, 1},
+    };
+    std::size_t logged = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.range);
+        auto request = Request(SourceUrl("download"));
+        request->SetRange(testCase.start, testCase.end);
+        request->rangeRequested = testCase.start > 0 || testCase.end > 0;
+        Run(*request);
+        EXPECT_EQ(request->classified, MakeResultPair(kResultOk, 0));
+        ASSERT_EQ(request->headers.size(), 1u);
+        EXPECT_EQ(request->headers[0].status, request->rangeRequested ? 206 : 200);
+        EXPECT_TRUE(request->sink->bytes == package.substr(testCase.offset, testCase.length));
+        const auto lines = deployment.AwaitRequests("download", ++logged);
+        EXPECT_EQ(lines.back()["range"].asString(), testCase.range);
+    }
+
+    auto inverted = Request(SourceUrl("download"));
+    inverted->SetRange(10, 5);
+    Run(*inverted);
+    EXPECT_EQ(inverted->doneType, kResultUser);
+    EXPECT_EQ(inverted->doneCode, kUserInvalidRange);
+    PumpMessagesFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(deployment.Requests("download").size(), logged);
+}
+
+TEST_F(HttpTransferTest, ARangeAnsweredWithTheWholeFileEmptiesTheSinkFirst)
+{
+    deployment.SetSwitch("download", R"({"ignore_ranges": true})");
+    auto request = Request(SourceUrl("download"));
+    request->SetRange(100, 199);
+    request->rangeRequested = true;
+    Run(*request);
+
+    EXPECT_EQ(request->headers.at(0).status, 200);
+    EXPECT_EQ(request->sink->finishes, 1);
+    EXPECT_EQ(request->sink->bytesBeforeFinish, 0u);
+    EXPECT_TRUE(request->sink->bytes == package);
+    EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传，清空文件"), 1u);
+}
+
+TEST_F(HttpTransferTest, PostsAMultipartFormTheLogServerAccepts)
+{
+    const std::string data = R"([{"id":0,"os":"Linux x64"}])";
+    auto request = Request(deployment.Info().logUrl);
+    request->SetMethod(CHttpBase::kMethodPost);
+    request->AddFormField("sign", deployment::Md5::Hex("Bq7mLx2RtW9cNv4K" + data));
+    request->AddFormField("data", data);
+    Run(*request);
+
+    EXPECT_EQ(request->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_EQ(request->headers.at(0).status, 200);
+    EXPECT_EQ(request->sink->bytes, R"({"code":0})");
+    const auto reports = deployment.Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(testsupport::ReadFileBytes(reports[0]), data);
+}
+
+TEST_F(HttpTransferTest, APinnedRequestReachesTheAddressUnderTheHostName)
+{
+    const auto& info = deployment.Info();
+    auto request = Request(SourceUrl("download", "/tvminiinstall.txt"));
+    request->SetIp(L"", L"127.0.0.2", info.httpPort);
+    Run(*request);
+
+    EXPECT_EQ(request->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_EQ(request->primaryIp, "127.0.0.2");
+    const auto lines = deployment.AwaitRequests("mirror1", 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["host"].asString(), info.hosts.at("download") + ":" + std::to_string(info.httpPort));
+    EXPECT_TRUE(deployment.Requests("download").empty());
+}
+
+TEST_F(HttpTransferTest, ARedirectCancelsThePinForTheNextAttempt)
+{
+    const auto& info = deployment.Info();
+    deployment.SetSwitch("mirror1", R"({"redirect": "download"})");
+    auto request = Request(SourceUrl("download", "/tvminiinstall.txt"));
+    request->SetIp(L"", L"127.0.0.2", info.httpPort);
+    Run(*request);
+
+    EXPECT_EQ(request->headers.at(0).status, 302);
+    EXPECT_TRUE(request->IsRedirected());
+    EXPECT_TRUE(request->PinnedAddresses().empty());
+    EXPECT_EQ(log.Count(L"取消指定ip"), 1u);
+    EXPECT_TRUE(deployment.Requests("download").empty());
+
+    Run(*request);
+    EXPECT_EQ(request->headers.back().status, 200);
+    EXPECT_EQ(request->sink->bytes, info.configText);
+    EXPECT_EQ(request->primaryIp, "127.0.0.1");
+    EXPECT_EQ(deployment.AwaitRequests("download", 1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace httptests
