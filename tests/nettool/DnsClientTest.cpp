@@ -1,61 +1,26 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "nettool/DnsClient.h"
-#include "nettool/LocalNameServers.h"
+#include "nettool/NameLookupTest.h"
 #include "platform/TickCount.h"
-#include "tools/LocalDeployment.h"
 
+namespace nettooltest {
 namespace {
 
-using nettooltest::kSilentServer;
-
-const std::string kTwoAddressHost = "two.vnmini.localhost";
-
-class DnsClientTest : public ::testing::Test {
+class DnsClientTest : public NameLookupTest {
 protected:
-    void SetUp() override
-    {
-        auto options = testsupport::LocalDeployment::TestOptions();
-        options.mirrors = 0;
-        options.dnsTable[kTwoAddressHost] = {"127.0.0.7", "127.0.0.8"};
-        deployment.Start(options);
-        server = deployment.Info().dnsAddress;
-    }
-
     std::optional<DnsAnswer> Resolve(const std::string& host, const std::vector<std::string>& servers)
     {
         return CDnsClient::Resolve(host, servers, deployment.Info().dnsPort, [] { return false; });
     }
-
-    // A query's log line may follow its answer by a moment, so this waits for `count` lines
-    // first and then gives the number there is.
-    std::size_t DnsQueriesAfterAtLeast(std::size_t count) const
-    {
-        deployment.WaitForRequestLog([&](const auto& log) { return CountDnsLines(log) >= count; });
-        return DnsQueries();
-    }
-
-    std::size_t DnsQueries() const { return CountDnsLines(deployment.RequestLog()); }
-
-    static std::size_t CountDnsLines(const std::vector<Json::Value>& log)
-    {
-        return static_cast<std::size_t>(
-            std::count_if(log.begin(), log.end(), [](const auto& line) { return line["kind"].asString() == "dns"; }));
-    }
-
-    testsupport::LocalDeployment deployment;
-    std::string server;
 };
 
 TEST_F(DnsClientTest, JoinsTheAddressesInAnswerOrder)
 {
     const auto answer = Resolve(kTwoAddressHost, {server});
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->AddressText(), "127.0.0.7;127.0.0.8");
+    EXPECT_EQ(answer->AddressText(), kTwoAddresses);
     EXPECT_TRUE(answer->aliases.empty());
 }
 
@@ -83,10 +48,10 @@ TEST_F(DnsClientTest, UnusableRepliesFailTheServer)
         {R"({"mode": "malformed"})", false},
         {R"({"mode": "compression_loop"})", false},
     };
+    std::size_t queries = 0;
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.switches);
         deployment.SetDnsSwitch(testCase.switches);
-        const std::size_t queriesBefore = DnsQueries();
         const std::uint32_t start = platform::GetTickCount();
 
         EXPECT_FALSE(Resolve(kTwoAddressHost, {server}));
@@ -94,7 +59,8 @@ TEST_F(DnsClientTest, UnusableRepliesFailTheServer)
         if (testCase.waitsForTimeout) {
             EXPECT_GE(platform::GetTickCount() - start, CDnsClient::kAnswerTimeoutMs);
         }
-        EXPECT_EQ(DnsQueriesAfterAtLeast(queriesBefore + 1), queriesBefore + 1);
+        ++queries;
+        EXPECT_EQ(DnsQueriesAfterAtLeast(queries), queries);
     }
 }
 
@@ -105,15 +71,13 @@ TEST_F(DnsClientTest, ServerThatDoesNotAnswerPassesToTheNext)
     const auto answer = Resolve(kTwoAddressHost, {kSilentServer, "not an address", server});
 
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->AddressText(), "127.0.0.7;127.0.0.8");
+    EXPECT_EQ(answer->AddressText(), kTwoAddresses);
     EXPECT_GE(platform::GetTickCount() - start, CDnsClient::kAnswerTimeoutMs);
 }
 
 TEST_F(DnsClientTest, LaterServersAreNotAskedOnceOneAnswers)
 {
-    const auto answer = Resolve(kTwoAddressHost, {server, server});
-
-    ASSERT_TRUE(answer);
+    ASSERT_TRUE(Resolve(kTwoAddressHost, {server, server}));
     EXPECT_EQ(DnsQueriesAfterAtLeast(1), 1u);
 }
 
@@ -132,3 +96,4 @@ TEST_F(DnsClientTest, StopEndsTheWaitForAnAnswer)
 }
 
 }  // namespace
+}  // namespace nettooltest
