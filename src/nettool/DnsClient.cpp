@@ -16,17 +16,12 @@ constexpr std::uint32_t kWaitSliceMs = 20;
 std::optional<DnsAnswer> CDnsClient::Resolve(const std::string& host, const std::vector<std::string>& servers,
                                              std::uint16_t serverPort, const StopCheck& stopRequested)
 {
-    const auto client = Open(serverPort, stopRequested);
-    return client ? client->LookupFirst(host, servers) : std::nullopt;
-}
-
-std::unique_ptr<CDnsClient> CDnsClient::Open(std::uint16_t serverPort, StopCheck stopRequested)
-{
     auto socket = platform::UdpSocket::Create();
     if (!socket) {
-        return nullptr;
+        return std::nullopt;
     }
-    return std::unique_ptr<CDnsClient>(new CDnsClient(std::move(socket), serverPort, std::move(stopRequested)));
+    CDnsClient client(std::move(socket), serverPort, stopRequested);
+    return client.LookupFirst(host, servers);
 }
 
 CDnsClient::CDnsClient(std::unique_ptr<platform::UdpSocket> socket, std::uint16_t serverPort, StopCheck stopRequested)

@@ -26,8 +26,10 @@ public:
     static std::optional<DnsAnswer> Resolve(const std::string& host, const std::vector<std::string>& servers,
                                             std::uint16_t serverPort, const StopCheck& stopRequested);
 
-    // Nothing when the socket cannot be opened. Every server is asked on `serverPort`.
-    static std::unique_ptr<CDnsClient> Open(std::uint16_t serverPort, StopCheck stopRequested);
+private:
+    CDnsClient(std::unique_ptr<platform::UdpSocket> socket, std::uint16_t serverPort, StopCheck stopRequested);
+    CDnsClient(const CDnsClient&) = delete;
+    CDnsClient& operator=(const CDnsClient&) = delete;
 
     // Asks one server (a dotted address) about `host`. Nothing when that server fails: no
     // acceptable reply in time, an unusable address or host name, a failed send or receive, a
@@ -36,9 +38,6 @@ public:
 
     // Asks the servers in order until one answers; stops early when asked to.
     std::optional<DnsAnswer> LookupFirst(const std::string& host, const std::vector<std::string>& servers);
-
-private:
-    CDnsClient(std::unique_ptr<platform::UdpSocket> socket, std::uint16_t serverPort, StopCheck stopRequested);
 
     std::optional<DnsAnswer> AwaitReply(const platform::Ipv4Endpoint& server);
 
