@@ -10,6 +10,10 @@
 
 namespace {
 
+// curl's own command-line tool reads in chunks of this size; the library's default of 16 KiB
+// costs a fifth more calls for a large body.
+constexpr long kReceiveBufferBytes = 102400;
+
 std::int64_t CodeOf(const ProtoValue& result, const wchar_t* typeName)
 {
     if (!result.has(typeName)) {
@@ -105,6 +109,7 @@ bool CHttpBase::Prepare()
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<CCurlBase*>(request));
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &CCurlBase::ReadCallback);
     curl_easy_setopt(easy, CURLOPT_READDATA, static_cast<CCurlBase*>(request));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout_));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
