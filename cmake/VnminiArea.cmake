@@ -48,3 +48,13 @@ function(vnmini_link_cycle)
     endforeach()
   endforeach()
 endfunction()
+
+# Adds every immediate subdirectory that has a CMakeLists.txt (tools/, bench/).
+function(vnmini_add_subdirectories)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry ${entries})
+    if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()
