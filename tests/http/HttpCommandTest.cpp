@@ -263,20 +263,29 @@ TEST_F(HttpCommandTest, HttpErrorIsNotRetriedButLeadsToTheNameLookupAndEachAddre
     EXPECT_EQ(DnsNames(deployment.RequestLog()), std::vector<std::string>{"update2.vnmini.localhost"});
 }
 
-TEST_F(HttpCommandTest, AddressLiteralIsTriedThreeTimesWithoutLookup)
+// A host given as an address is never looked up; nor is "a" (from "a@127.0.0.1"), too short for
+// a lookup, which must then end the command instead of leaving it waiting.
+TEST_F(HttpCommandTest, WithoutALookupTheOnlyUrlIsTriedThreeTimesThenFails)
 {
     StartDeployment();
     deployment.SetSwitch("download", R"({"drop_after": 0})");
-    const auto url = L"http://127.0.0.1:" + std::to_wstring(deployment.Info().httpPort) + L"/tvminiinstall.txt";
+    for (const std::wstring authority : {L"127.0.0.1", L"a@127.0.0.1"}) {
+        SCOPED_TRACE(WideToUtf8(authority));
+        CompletionCalls().clear();
+        const std::size_t earlierRequests = deployment.Requests("download").size();
+        const auto url =
+            L"http://" + authority + L":" + std::to_wstring(deployment.Info().httpPort) + L"/tvminiinstall.txt";
 
-    ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
-    ASSERT_TRUE(PumpUntilCompleted());
-    PumpIdle();
+        ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
+        ASSERT_TRUE(PumpUntilCompleted());
+        PumpIdle();
 
-    ASSERT_EQ(CompletionCalls().size(), 1u);
-    EXPECT_EQ(CompletionCalls()[0].type, kResultCurl);
-    EXPECT_EQ(deployment.AwaitRequests("download", 3).size(), 3u);
-    EXPECT_TRUE(DnsNames(deployment.RequestLog()).empty());
+        ASSERT_EQ(CompletionCalls().size(), 1u);
+        EXPECT_EQ(CompletionCalls()[0].type, kResultCurl);
+        EXPECT_FALSE(CommandHttpMgr()->Contains(command.get()));
+        EXPECT_EQ(deployment.AwaitRequests("download", earlierRequests + 3).size(), earlierRequests + 3);
+        EXPECT_TRUE(DnsNames(deployment.RequestLog()).empty());
+    }
 }
 
 TEST_F(HttpCommandTest, IdleTimeoutAfterTwentySecondsRetriesAndFinallyFails)
@@ -331,27 +340,40 @@ TEST_F(HttpCommandTest, MultipartPostKeepsItsFieldsWhenMovingToTheBackupUrl)
     EXPECT_EQ(testsupport::ReadFileBytes(reports[0]), data);
 }
 
-TEST_F(HttpCommandTest, ResetDuringTheLookupEndsItAndNothingCompletes)
+// Reset while the lookup still waits for its answer, and after the answer was posted but before
+// it ran: either way nothing completes, and the next Get runs as if no lookup had been made.
+TEST_F(HttpCommandTest, ResetDuringTheLookupLeavesNothingBehind)
 {
     StartDeployment();
-    deployment.SetDnsSwitch(R"({"mode": "silent"})");
-    // A frozen clock keeps the unanswered lookup waiting until it is stopped.
+    // A frozen clock keeps an unanswered lookup waiting until it is stopped.
     platform::FreezeTickCount(platform::GetTickCount64());
-    ASSERT_TRUE(command->Get(SourceUrl("update2", "/missing.txt"), nullptr, RecordCompletion));
-    ASSERT_TRUE(PumpUntil([&] { return command->IsAwaitingLookup(); }));
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answer posted" : "lookup running");
+        CompletionCalls().clear();
+        deployment.SetDnsSwitch(answered ? R"({"mode": "answer"})" : R"({"mode": "silent"})");
+        const std::size_t updateRequests = deployment.Requests("update2").size();
+        const std::size_t dnsQueries = DnsNames(deployment.RequestLog()).size();
 
-    const auto before = std::chrono::steady_clock::now();
-    command->Reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
-    EXPECT_FALSE(command->IsStarted());
-    EXPECT_FALSE(CommandHttpMgr()->Contains(command.get()));
-    PumpIdle();
-    EXPECT_TRUE(CompletionCalls().empty());
+        ASSERT_TRUE(command->Get(SourceUrl("update2", "/missing.txt"), nullptr, RecordCompletion));
+        ASSERT_TRUE(PumpUntil([&] { return command->IsAwaitingLookup(); }));
+        if (answered) {
+            ASSERT_TRUE(deployment.WaitForRequestLog([&](const auto& log) { return DnsNames(log).size() > dnsQueries; }));
+            platform::Sleep(100);
+        }
+        const auto before = std::chrono::steady_clock::now();
+        command->Reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+        EXPECT_FALSE(command->IsStarted());
+        EXPECT_FALSE(CommandHttpMgr()->Contains(command.get()));
 
-    ASSERT_TRUE(command->Get(Wide(deployment.Info().configUrls[2]), nullptr, RecordCompletion));
-    ASSERT_TRUE(PumpUntilCompleted());
-    EXPECT_EQ(CompletionCalls()[0].type, kResultOk);
-    EXPECT_EQ(deployment.AwaitRequests("update2", 2).size(), 2u);
+        ASSERT_TRUE(command->Get(Wide(deployment.Info().configUrls[2]), nullptr, RecordCompletion));
+        ASSERT_TRUE(PumpUntilCompleted());
+        PumpIdle();
+        ASSERT_EQ(CompletionCalls().size(), 1u);
+        EXPECT_EQ(CompletionCalls()[0].type, kResultOk);
+        EXPECT_EQ(deployment.AwaitRequests("update2", updateRequests + 2).size(), updateRequests + 2);
+        EXPECT_TRUE(command->PinnedAddresses().empty());
+    }
 }
 
 TEST_F(HttpCommandTest, RefusesWithoutUrlOrTransport)
