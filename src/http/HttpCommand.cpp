@@ -76,9 +76,15 @@ CHttpCommand::~CHttpCommand()
     CHttpCommand::Stop();
 }
 
+bool CHttpCommand::IsBusy() const
+{
+    // Listed also covers the waits between attempts and for a lookup.
+    return started_ || mgr_ != nullptr;
+}
+
 bool CHttpCommand::AddUrl(const std::wstring& url)
 {
-    if (started_) {
+    if (IsBusy()) {
         return false;
     }
     urls_.push_back(url);
@@ -109,7 +115,7 @@ bool CHttpCommand::Post(const std::string& body, const std::wstring& url, Comple
 
 bool CHttpCommand::Submit(const std::wstring& url, void* userData, Completion completion)
 {
-    if (started_ || CommandHttpMgr() == nullptr || CommandWorkshop() == nullptr) {
+    if (IsBusy() || CommandHttpMgr() == nullptr || CommandWorkshop() == nullptr) {
         return false;
     }
     if (url.size() > 2) {

@@ -26,10 +26,10 @@ public:
     ~CHttpCommand() override;
 
     // Queues a URL to be tried by the next Get or Post, before the one that call names. False
-    // while the command runs.
+    // while the command runs, waits for a retry or for its name lookup.
     bool AddUrl(const std::wstring& url);
-    // False, and nothing queued, while the command runs, when it has no URL at all or when the
-    // command transport is not running. The https URLs are tried first.
+    // False, and nothing queued, while the command is busy (as for AddUrl), when it has no URL
+    // at all or when the command transport is not running. The https URLs are tried first.
     bool Get(const std::wstring& url, void* userData, Completion completion);
     // As Get with a POST of `body` and of the form fields added before (sent with every attempt).
     bool Post(const std::string& body, const std::wstring& url, Completion completion);
@@ -50,6 +50,7 @@ public:
     bool IsAwaitingLookup() const { return awaitingLookup_; }
 
 private:
+    bool IsBusy() const;
     bool Submit(const std::wstring& url, void* userData, Completion completion);
     void Resubmit();
     void RetryLater();

@@ -306,6 +306,10 @@ TEST_F(HttpCommandTest, IdleTimeoutAfterTwentySecondsRetriesAndFinallyFails)
         platform::AdvanceTickCount(1);
         CommandHttpMgr()->CheckTimeouts();
         EXPECT_FALSE(command->IsStarted());
+        if (attempt < 3) {
+            EXPECT_TRUE(command->IsRetryWaiting());
+            EXPECT_FALSE(command->Get(Wide(deployment.Info().configUrls[1]), nullptr, RecordCompletion));
+        }
     }
     ASSERT_TRUE(PumpUntilCompleted());
     PumpIdle();
