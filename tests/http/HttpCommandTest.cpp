@@ -212,6 +212,8 @@ TEST_F(HttpCommandFallbackTest, TriesEveryUrlThenEachResolvedAddressTwiceThenFai
     const auto dnsLine = std::find_if(log.begin(), log.end(), [](const auto& line) { return line["kind"] == "dns"; });
     const auto firstMirror =
         std::find_if(log.begin(), log.end(), [](const auto& line) { return line["source"] == "mirror1-https"; });
+    ASSERT_NE(dnsLine, log.end());
+    EXPECT_EQ((*dnsLine)["answers"].asInt(), 2);
     EXPECT_LT(dnsLine - log.begin(), firstMirror - log.begin());
 }
 
