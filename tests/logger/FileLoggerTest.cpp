@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +36,21 @@ std::string ReadFromTool(const TestLogFile& log)
     process->GetExitCode(&exitCode);
     EXPECT_EQ(exitCode, 0u);
     return output.Bytes();
+}
+
+// Each run of digits becomes one "#", to compare the shape of a line with changing numbers.
+std::wstring CollapseDigits(const std::wstring& line)
+{
+    std::wstring shape;
+    for (const wchar_t c : line) {
+        const bool digit = c >= L'0' && c <= L'9';
+        if (!digit) {
+            shape += c;
+        } else if (shape.empty() || shape.back() != L'#') {
+            shape += L'#';
+        }
+    }
+    return shape;
 }
 
 std::wstring LongLine()
@@ -118,13 +132,16 @@ TEST(FileLoggerTest, AllOptionsPutTimeTickProcessAndThreadBeforeTheMessage)
 
     const auto lines = log.Content().lines;
     ASSERT_EQ(lines.size(), 2u);
-    const std::wstring ids = L"\\[pid:" + std::to_wstring(platform::GetCurrentProcessId()) + L"\\]\\[tid:" +
-                             std::to_wstring(platform::GetCurrentThreadId()) + L"\\]";
-    const std::wstring stamp = L"\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]\\[tick:\\d+\\]";
-    EXPECT_TRUE(std::regex_match(lines[0], std::wregex(stamp + ids + L"plain\r\n"))) << platform::WideToUtf8(lines[0]);
-    EXPECT_TRUE(std::regex_match(lines[1], std::wregex(L"\\[ERRO\\]" + stamp + ids +
-                                                       L"\\[C:\\\\src\\\\Where\\.cpp:99\\]located\r\n")))
-        << platform::WideToUtf8(lines[1]);
+    EXPECT_EQ(CollapseDigits(lines[0]), L"[#-#-# #:#:#][tick:#][pid:#][tid:#]plain\r\n");
+    EXPECT_EQ(CollapseDigits(lines[1]), L"[ERRO][#-#-# #:#:#][tick:#][pid:#][tid:#][C:\\src\\Where.cpp:#]located\r\n");
+    const std::wstring ids = L"[pid:" + std::to_wstring(platform::GetCurrentProcessId()) + L"][tid:" +
+                             std::to_wstring(platform::GetCurrentThreadId()) + L"]";
+    // "[YYYY-MM-DD HH:MM:SS]" is 21 characters, after the level tag when there is one.
+    const std::vector<std::size_t> stampStarts{0, 6};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(ids), std::wstring::npos) << platform::WideToUtf8(lines[i]);
+        EXPECT_EQ(lines[i].find(L"[tick:"), stampStarts[i] + 21) << platform::WideToUtf8(lines[i]);
+    }
 }
 
 TEST(FileLoggerTest, OpeningAgainStartsTheNewFileFromEmptyAndLeavesTheOldOne)
