@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,14 @@
 namespace {
 
 using namespace CommonUtils;
+
+// `shape` holds '#' where `text` must have a digit and the very characters elsewhere.
+bool HasShape(const std::wstring& text, const std::wstring& shape)
+{
+    return text.size() == shape.size() &&
+           std::equal(text.begin(), text.end(), shape.begin(),
+                      [](wchar_t c, wchar_t s) { return s == L'#' ? std::iswdigit(c) != 0 : c == s; });
+}
 
 TEST(CommonUtilsTest, FormatSizePicksTheUnitBelowAThousand)
 {
@@ -54,7 +61,7 @@ TEST(CommonUtilsTest, FormatSizePicksTheUnitBelowAThousand)
 
 TEST(CommonUtilsTest, FormatTimeShowsTheLocalTime)
 {
-    EXPECT_TRUE(std::regex_match(FormatTime(1489017901), std::wregex(LR"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(HasShape(FormatTime(1489017901), L"####-##-## ##:##:##"));
 
     // The clock may pass a second boundary between the two readings; one of a few tries agrees.
     bool agreed = false;
@@ -163,7 +170,7 @@ TEST(CommonUtilsTest, SystemLocations)
     EXPECT_EQ(DiskFree(L"C"), 0);
 
     const std::wstring mac = MacAddress();
-    EXPECT_TRUE(std::regex_match(mac, std::wregex(L"([0-9a-f]{12})?")));
+    EXPECT_TRUE(mac.empty() || (mac.size() == 12 && mac.find_first_not_of(L"0123456789abcdef") == std::wstring::npos));
     EXPECT_EQ(MacAddress(), mac);
     EXPECT_TRUE(EnableDebugPrivilege());
 }
