@@ -15,6 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::string Quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
 TEST(DeploymentLifecycleTest, RefusesToBindOutsideLoopback)
 {
     for (const auto& [address, dnsAddress] : {std::pair{"10.0.0.1", "127.0.0.1"}, std::pair{"127.0.0.1", "0.0.0.0"}}) {
@@ -59,14 +64,23 @@ TEST(DeploymentLifecycleTest, ProgramPrintsWhatItServesAndStopsOnSigterm)
     const auto out = directory / "out.json";
     const auto err = directory / "err.txt";
     const auto status = directory / "status.txt";
-    const std::string script =
-        "'" VNMINI_DEPLOYMENT_PROGRAM "' --http_port=0 --https_port=0 --log_port=0 --control_port=0 --dns_port=0"
-        " --package_size=4000000 --work_dir='" + (directory / "work").string() + "'"
-        " >'" + out.string() + "' 2>'" + err.string() + "' & pid=$!;"
-        " for i in $(seq 600); do [ -s '" + out.string() + "' ] && break; sleep 0.1; done;"
-        " port=$(sed 's/.*\"http_port\":\\([0-9]*\\).*/\\1/' '" + out.string() + "');"
-        " curl -s -o /dev/null http://127.0.0.1:$port/tvinstaller.exe;"
-        " kill -TERM $pid; wait $pid; echo $? >'" + status.string() + "'";
+    const std::string options =
+        " --http_port=0 --https_port=0 --log_port=0 --control_port=0 --dns_port=0 --package_size=4000000";
+    const std::vector<std::string> lines = {
+        Quoted(VNMINI_DEPLOYMENT_PROGRAM) + options + " --work_dir=" + Quoted(directory / "work") + " >" +
+            Quoted(out) + " 2>" + Quoted(err) + " &",
+        "pid=$!",
+        "for i in $(seq 600); do [ -s " + Quoted(out) + " ] && break; sleep 0.1; done",
+        R"(port=$(sed 's/.*"http_port":\([0-9]*\).*/\1/' )" + Quoted(out) + ")",
+        "curl -s -o /dev/null http://127.0.0.1:$port/tvinstaller.exe",
+        "kill -TERM $pid",
+        "wait $pid",
+        "echo $? >" + Quoted(status),
+    };
+    std::string script;
+    for (const auto& line : lines) {
+        script += line + "\n";
+    }
     ASSERT_EQ(std::system(script.c_str()), 0);
 
     EXPECT_EQ(testsupport::ReadFileBytes(status), "0\n");

@@ -48,7 +48,7 @@ TEST_F(SamplePackageTest, WithoutAnUnpackDirectoryThePackageFails)
 {
     const auto record = testsupport::TestRoot() / "runs-without-dir.jsonl";
     EXPECT_NE(RunShell("VNMINI_SAMPLE_RECORD='" + record.string() + "' '" + deployment.Info().packagePath.string() +
-                  "' /S /launch=off 2>/dev/null"),
+                       "' /S /launch=off 2>/dev/null"),
               0);
     EXPECT_EQ(testsupport::ReadJsonLines(record).size(), 1u);
 }

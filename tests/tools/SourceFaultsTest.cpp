@@ -38,7 +38,8 @@ TEST_F(SourceFaultsTest, EachSwitchChangesTheAnswerOfItsSourceOnly)
         SCOPED_TRACE(testCase.switches);
         deployment.SetSwitch("mirror1", testCase.switches);
         const auto logged = deployment.Requests("mirror1").size() + 1;
-        const auto faulty = Fetch({.url = deployment.Info().packageUrl, .range = testCase.range, .connectTo = "127.0.0.2"});
+        const auto faulty =
+            Fetch({.url = deployment.Info().packageUrl, .range = testCase.range, .connectTo = "127.0.0.2"});
         EXPECT_EQ(faulty.curlCode, testCase.curlCode);
         EXPECT_EQ(faulty.status, testCase.status);
         if (testCase.status < 400) {
@@ -112,8 +113,8 @@ TEST_F(SourceFaultsTest, ControlEndpointChangesSwitchesWhileRunningAndRejectsMis
     const auto control = deployment.Info().controlUrl;
     httplib::Client client("127.0.0.1", static_cast<int>(std::stoi(control.substr(control.rfind(':') + 1))));
 
-    const auto changed = client.Post("/__control", R"({"sources": {"update2": {"status": 503}}, "dns": {"mode": "silent"}})",
-                                     "application/json");
+    const auto changed = client.Post(
+        "/__control", R"({"sources": {"update2": {"status": 503}}, "dns": {"mode": "silent"}})", "application/json");
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->status, 200);
     const auto state = deployment::ParseJson(changed->body);

@@ -54,9 +54,9 @@ TEST_F(SourceServingTest, ServesSingleRangesAndRefusesRangesPastTheEnd)
         EXPECT_EQ(result.headers.at("content-length"), std::to_string(testCase.length));
         EXPECT_TRUE(result.body == package.substr(testCase.first, testCase.length));
         if (testCase.status == 206) {
-            EXPECT_EQ(result.headers.at("content-range"),
-                      "bytes " + std::to_string(testCase.first) + "-" +
-                          std::to_string(testCase.first + testCase.length - 1) + "/" + std::to_string(size));
+            EXPECT_EQ(result.headers.at("content-range"), "bytes " + std::to_string(testCase.first) + "-" +
+                                                              std::to_string(testCase.first + testCase.length - 1) +
+                                                              "/" + std::to_string(size));
         }
     }
 

@@ -135,9 +135,10 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     for (const auto& name : SourceMap::Names(options.mirrors)) {
         info.sourceUrls[name] = sourceMap->BaseUrl(name);
     }
-    info.hosts = {{"update", std::string(hostnames::kUpdate)},   {"update2", std::string(hostnames::kUpdate2)},
-                  {"download", std::string(hostnames::kDownload)}, {"cdn", std::string(hostnames::kCdn)},
-                  {"log", std::string(hostnames::kLog)},           {"carrier_probe", std::string(hostnames::kCarrierProbe)}};
+    info.hosts = {
+        {"update", std::string(hostnames::kUpdate)},     {"update2", std::string(hostnames::kUpdate2)},
+        {"download", std::string(hostnames::kDownload)}, {"cdn", std::string(hostnames::kCdn)},
+        {"log", std::string(hostnames::kLog)},           {"carrier_probe", std::string(hostnames::kCarrierProbe)}};
     info.configUrls = {info.sourceUrls["update-https"] + kConfigPath, info.sourceUrls["update"] + kConfigPath,
                        info.sourceUrls["update2"] + kConfigPath};
     info.packageUrl = info.sourceUrls["download"] + kPackagePath;
@@ -150,7 +151,8 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
 
     InstallConfig config;
     config.Set("Url", info.packageUrl);
-    config.Set("murl", info.sourceUrls["mirror1"].empty() ? info.packageUrl : info.sourceUrls["mirror1"] + kPackagePath);
+    config.Set("murl",
+               info.sourceUrls["mirror1"].empty() ? info.packageUrl : info.sourceUrls["mirror1"] + kPackagePath);
     config.Set("Size", std::to_string(info.packageSize));
     config.Set("Md5", info.packageMd5);
     config.Set("Version", info.version);

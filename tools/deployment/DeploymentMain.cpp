@@ -24,7 +24,8 @@ void RequestStop(int)
 int main(int argc, char** argv)
 {
     try {
-        const auto options = deployment::DeploymentOptions::FromArguments(std::vector<std::string>(argv + 1, argv + argc));
+        const auto options =
+            deployment::DeploymentOptions::FromArguments(std::vector<std::string>(argv + 1, argv + argc));
         std::signal(SIGINT, RequestStop);
         std::signal(SIGTERM, RequestStop);
         // A client that hangs up while the log server answers must not end the deployment.

@@ -77,8 +77,8 @@ DeploymentOptions DeploymentOptions::FromJson(const Json::Value& json)
     if (has("dns")) options.dns = DnsSwitches::FromJson(json["dns"]);
     if (has("config")) {
         const auto& config = json["config"];
-        RequireObjectWithKeys(config, "config", {"Url", "murl", "Size", "Md5", "Version", "ThirdCDNHost",
-                                                 "ThirdCDNMinSpeed", "SSLUrl"});
+        RequireObjectWithKeys(config, "config",
+                              {"Url", "murl", "Size", "Md5", "Version", "ThirdCDNHost", "ThirdCDNMinSpeed", "SSLUrl"});
         for (const auto& key : config.getMemberNames()) {
             options.configOverrides[key] =
                 config[key].isNull() ? std::nullopt : std::optional<std::string>(ReadString(config, key.c_str()));

@@ -30,15 +30,16 @@ void DnsServer::Start()
 
 void DnsServer::Receive()
 {
-    socket_.async_receive_from(asio::buffer(buffer_), sender_, [this](const std::error_code& error, std::size_t length) {
-        if (error == asio::error::operation_aborted) {
-            return;
-        }
-        if (!error) {
-            OnQuery(length);
-        }
-        Receive();
-    });
+    socket_.async_receive_from(asio::buffer(buffer_), sender_,
+                               [this](const std::error_code& error, std::size_t length) {
+                                   if (error == asio::error::operation_aborted) {
+                                       return;
+                                   }
+                                   if (!error) {
+                                       OnQuery(length);
+                                   }
+                                   Receive();
+                               });
 }
 
 void DnsServer::OnQuery(std::size_t length)

@@ -253,20 +253,20 @@ void HttpConnection<Stream>::SendBody()
         chunk = std::min(chunk, std::max<std::uint64_t>(1, faults.rateLimit / kRateSlicesPerSecond));
     }
     const auto view = response.body.content->View(response.bodyOffset + response.sent, static_cast<std::size_t>(chunk));
-    asio::async_write(stream_, asio::buffer(view.data(), view.size()),
-                      [self = this->shared_from_this(), rate = faults.rateLimit](const std::error_code& error,
-                                                                                 std::size_t written) {
-                          self->response_.sent += written;
-                          if (error) {
-                              self->Finish("client_closed");
-                              return;
-                          }
-                          if (rate == 0) {
-                              self->SendBody();
-                              return;
-                          }
-                          self->WaitThenSendBody(std::chrono::nanoseconds(written * 1'000'000'000ULL / rate));
-                      });
+    asio::async_write(
+        stream_, asio::buffer(view.data(), view.size()),
+        [self = this->shared_from_this(), rate = faults.rateLimit](const std::error_code& error, std::size_t written) {
+            self->response_.sent += written;
+            if (error) {
+                self->Finish("client_closed");
+                return;
+            }
+            if (rate == 0) {
+                self->SendBody();
+                return;
+            }
+            self->WaitThenSendBody(std::chrono::nanoseconds(written * 1'000'000'000ULL / rate));
+        });
 }
 
 template <typename Stream>

@@ -13,9 +13,8 @@ LogCollector::LogCollector(const std::string& address, std::uint16_t port, std::
 {
     std::filesystem::create_directories(directory_);
     auto& server = server_.Server();
-    server.Post(kPath, [this](const httplib::Request& request, httplib::Response& response) {
-        Receive(request, response);
-    });
+    server.Post(kPath,
+                [this](const httplib::Request& request, httplib::Response& response) { Receive(request, response); });
     server.set_logger([&requestLog](const httplib::Request& request, const httplib::Response& response) {
         Json::Value record;
         record["kind"] = "http";

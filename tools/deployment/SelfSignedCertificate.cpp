@@ -66,23 +66,22 @@ SelfSignedCertificate SelfSignedCertificate::Make(const std::vector<std::string>
 
     X509_NAME* name = X509_get_subject_name(certificate.get());
     const std::string commonName = dnsNames.empty() ? "localhost" : dnsNames.front();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
+                               -1, 0);
     X509_set_issuer_name(certificate.get(), name);
 
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, certificate.get(), certificate.get(), nullptr, nullptr, 0);
-    ExtensionPtr altNames(X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
-                                              SubjectAltNames(dnsNames, addresses).c_str()));
+    ExtensionPtr altNames(
+        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, SubjectAltNames(dnsNames, addresses).c_str()));
     Require(altNames != nullptr && X509_add_ext(certificate.get(), altNames.get(), -1) == 1, "subject names");
     Require(X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0, "signing");
 
     SelfSignedCertificate result;
     result.certificatePem = ToPem([&](BIO* bio) { return PEM_write_bio_X509(bio, certificate.get()); });
-    result.privateKeyPem = ToPem([&](BIO* bio) {
-        return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    });
+    result.privateKeyPem = ToPem(
+        [&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
     return result;
 }
 

@@ -11,7 +11,8 @@ struct SelfSignedCertificate {
     std::string certificatePem;
     std::string privateKeyPem;
 
-    static SelfSignedCertificate Make(const std::vector<std::string>& dnsNames, const std::vector<std::string>& addresses);
+    static SelfSignedCertificate Make(const std::vector<std::string>& dnsNames,
+                                      const std::vector<std::string>& addresses);
 };
 
 }  // namespace deployment

@@ -6,9 +6,9 @@ namespace deployment {
 
 SourceFaults SourceFaults::FromJson(const Json::Value& json)
 {
-    RequireObjectWithKeys(json, "source switches",
-                          {"rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges",
-                           "length_delta"});
+    RequireObjectWithKeys(
+        json, "source switches",
+        {"rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges", "length_delta"});
     SourceFaults faults;
     if (json.isMember("rate_limit")) {
         faults.rateLimit = ReadUnsigned(json, "rate_limit");

@@ -61,8 +61,8 @@ std::uint16_t SourceServer::BindAll(const std::vector<asio::ip::address_v4>& add
             return chosen;
         }
     }
-    throw std::runtime_error("cannot listen on port " + std::to_string(port) + " of every source address: " +
-                             error.message());
+    throw std::runtime_error("cannot listen on port " + std::to_string(port) +
+                             " of every source address: " + error.message());
 }
 
 void SourceServer::Start(const ServingContext& context)

@@ -32,9 +32,8 @@ void RecordRun(int argc, char** argv)
     writer["indentation"] = "";
 
     const char* configured = std::getenv("VNMINI_SAMPLE_RECORD");
-    const std::filesystem::path file =
-        configured ? std::filesystem::path(configured)
-                   : std::filesystem::path(OwnPath(argv[0]).string() + ".runs.jsonl");
+    const std::filesystem::path file = configured ? std::filesystem::path(configured)
+                                                  : std::filesystem::path(OwnPath(argv[0]).string() + ".runs.jsonl");
     std::ofstream(file, std::ios::app) << Json::writeString(writer, record) << '\n';
 }
 
