@@ -65,13 +65,30 @@ TEST_F(SourceServingTest, ServesSingleRangesAndRefusesRangesPastTheEnd)
     EXPECT_EQ(pastEnd.headers.at("content-range"), "bytes */" + std::to_string(size));
 }
 
-TEST_F(SourceServingTest, HeadAnnouncesTheLengthWithoutABody)
+// A body after a HEAD answer would be read as the next response of the connection.
+TEST_F(SourceServingTest, HeadAnswersCarryTheLengthButNoBody)
 {
-    const auto result = Fetch({.url = SourceUrl("download"), .headOnly = true});
-    ASSERT_EQ(result.curlCode, 0);
-    EXPECT_EQ(result.status, 200);
-    EXPECT_EQ(result.headers.at("content-length"), std::to_string(package.size()));
-    EXPECT_TRUE(result.body.empty());
+    deployment.SetSwitch("cdn", R"({"status": 503})");
+    httplib::Client client("127.0.0.1", deployment.Info().httpPort);
+    client.set_keep_alive(true);
+
+    const auto head = client.Head("/tvinstaller.exe", {{"Host", "download.vnmini.localhost"}});
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(package.size()));
+    const auto failingHead = client.Head("/tvinstaller.exe", {{"Host", "cdn.vnmini.localhost"}});
+    ASSERT_TRUE(failingHead);
+    EXPECT_EQ(failingHead->status, 503);
+    const auto get =
+        client.Get("/tvinstaller.exe", {{"Host", "download.vnmini.localhost"}, {"Range", "bytes=0-9"}});
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 206);
+    EXPECT_EQ(get->body, package.substr(0, 10));
+
+    const auto requests = deployment.AwaitRequests("download", 2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["bytes"].asUInt64(), 0u);
+    EXPECT_EQ(requests[0]["client"], requests[1]["client"]);
 }
 
 TEST_F(SourceServingTest, EveryConfigurationUrlAnswersTheInstallSectionOfThePackage)

@@ -118,6 +118,10 @@ void HttpConnection<Stream>::OnHead(const std::string& text)
         return;
     }
     Prepare(*request);
+    if (request->method == "HEAD") {
+        response_.bodyLength = 0;
+        response_.closeAfterBody = false;
+    }
     WriteHead();
 }
 
@@ -199,10 +203,9 @@ void HttpConnection<Stream>::PrepareBody(const HttpRequestHead& request, const R
     }
     const auto announced =
         static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(length) + faults.lengthDelta));
-    const bool headOnly = request.method == "HEAD";
     response_.body = resource;
-    response_.bodyLength = headOnly ? 0 : std::min(length, announced);
-    response_.closeAfterBody = !headOnly && announced > length;
+    response_.bodyLength = std::min(length, announced);
+    response_.closeAfterBody = announced > length;
     response_.record["status"] = status;
     response_.record["length"] = Json::UInt64(announced);
     response_.head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n" + fields +
