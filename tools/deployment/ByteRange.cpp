@@ -30,13 +30,13 @@ ByteRange ByteRange::Resolve(std::string_view header, std::uint64_t size)
     if (!header.starts_with(kUnit)) {
         return Whole(size);
     }
-    const auto spec = header.substr(kUnit.size());
-    const auto dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) {
+    const auto rangeSet = header.substr(kUnit.size());
+    const auto dash = rangeSet.find('-');
+    if (dash == std::string_view::npos || rangeSet.find(',') != std::string_view::npos) {
         return Whole(size);
     }
-    const auto firstText = spec.substr(0, dash);
-    const auto lastText = spec.substr(dash + 1);
+    const auto firstText = rangeSet.substr(0, dash);
+    const auto lastText = rangeSet.substr(dash + 1);
 
     if (firstText.empty()) {
         const auto suffix = ParseNumber(lastText);
