@@ -62,7 +62,6 @@ template <typename Stream>
 HttpConnection<Stream>::~HttpConnection()
 {
     if (response_.active) {
-        response_.record["status"] = response_.record.get("status", 0);
         response_.record["bytes"] = Json::UInt64(response_.sent);
         response_.record["result"] = "stopped";
         context_.requestLog.Append(response_.record);
