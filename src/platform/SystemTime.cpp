@@ -24,21 +24,31 @@ timespec RealTimeNow()
 SystemTime GetLocalTime()
 {
     const timespec now = RealTimeNow();
-    // Re-reads TZ so that a zone change made while the program runs is seen.
-    tzset();
-    tm fields{};
-    localtime_r(&now.tv_sec, &fields);
-
     SystemTime time;
-    time.year = static_cast<std::uint16_t>(fields.tm_year + 1900);
-    time.month = static_cast<std::uint16_t>(fields.tm_mon + 1);
-    time.dayOfWeek = static_cast<std::uint16_t>(fields.tm_wday);
-    time.day = static_cast<std::uint16_t>(fields.tm_mday);
-    time.hour = static_cast<std::uint16_t>(fields.tm_hour);
-    time.minute = static_cast<std::uint16_t>(fields.tm_min);
-    time.second = static_cast<std::uint16_t>(fields.tm_sec);
+    UnixTimeToLocalTime(now.tv_sec, &time);
     time.milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
     return time;
+}
+
+bool UnixTimeToLocalTime(std::int64_t secondsSince1970, SystemTime* localTime)
+{
+    // Re-reads TZ so that a zone change made while the program runs is seen.
+    tzset();
+    const time_t seconds = static_cast<time_t>(secondsSince1970);
+    tm fields{};
+    if (localtime_r(&seconds, &fields) == nullptr) {
+        SetLastError(kErrorInvalidParameter);
+        return false;
+    }
+    localTime->year = static_cast<std::uint16_t>(fields.tm_year + 1900);
+    localTime->month = static_cast<std::uint16_t>(fields.tm_mon + 1);
+    localTime->dayOfWeek = static_cast<std::uint16_t>(fields.tm_wday);
+    localTime->day = static_cast<std::uint16_t>(fields.tm_mday);
+    localTime->hour = static_cast<std::uint16_t>(fields.tm_hour);
+    localTime->minute = static_cast<std::uint16_t>(fields.tm_min);
+    localTime->second = static_cast<std::uint16_t>(fields.tm_sec);
+    localTime->milliseconds = 0;
+    return true;
 }
 
 FileTime GetSystemTimeAsFileTime()

@@ -26,6 +26,9 @@ inline constexpr FileTime kFileTimeOfUnixEpoch = 116444736000000000ULL;
 // Now in the local time zone (TZ, else the system's zone).
 SystemTime GetLocalTime();
 
+// `secondsSince1970` in the local time zone; false with last error 87 when it cannot be shown.
+bool UnixTimeToLocalTime(std::int64_t secondsSince1970, SystemTime* localTime);
+
 // Now, UTC, as a file time.
 FileTime GetSystemTimeAsFileTime();
 

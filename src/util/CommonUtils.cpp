@@ -1,7 +1,6 @@
 #include "util/CommonUtils.h"
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "platform/ProcessList.h"
 #include "platform/RegistryKey.h"
 #include "platform/SpecialFolders.h"
+#include "platform/SystemTime.h"
 #include "platform/TextConversion.h"
 #include "platform/WholeFile.h"
 #include "util/FileUtils.h"
@@ -245,13 +245,12 @@ std::wstring FormatSize(std::uint64_t bytes, bool spaced)
 
 std::wstring FormatTime(std::int64_t seconds)
 {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm fields{};
-    if (localtime_r(&time, &fields) == nullptr) {
+    platform::SystemTime local;
+    if (!platform::UnixTimeToLocalTime(seconds, &local)) {
         return {};
     }
-    return FormatW(L"%d-%02d-%02d %02d:%02d:%02d", fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
-                   fields.tm_hour, fields.tm_min, fields.tm_sec);
+    return FormatW(L"%d-%02d-%02d %02d:%02d:%02d", local.year, local.month, local.day, local.hour, local.minute,
+                   local.second);
 }
 
 std::uint32_t RunProgram(const std::wstring& application, const std::wstring& commandLine)
