@@ -53,12 +53,12 @@ bool IsValidComponent(std::wstring_view component)
 }
 
 // Adds or replaces drives from "D=/mnt/games;E=/data"; malformed entries are skipped.
-void ApplyDriveSpec(std::map<wchar_t, std::string>& roots, const std::string& spec)
+void ApplyDriveList(std::map<wchar_t, std::string>& roots, const std::string& driveList)
 {
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        const std::size_t end = std::min(spec.find(';', start), spec.size());
-        const std::string entry = spec.substr(start, end - start);
+    while (start <= driveList.size()) {
+        const std::size_t end = std::min(driveList.find(';', start), driveList.size());
+        const std::string entry = driveList.substr(start, end - start);
         start = end + 1;
         if (entry.size() < 3 || entry[1] != '=' || !IsDriveLetter(static_cast<wchar_t>(entry[0]))) {
             continue;
@@ -72,8 +72,8 @@ void ApplyDriveSpec(std::map<wchar_t, std::string>& roots, const std::string& sp
 DriveTable DriveTable::FromEnvironment()
 {
     std::map<wchar_t, std::string> roots{{L'C', NormalizeRoot(UserHomeDirectory())}, {L'Z', std::string("/")}};
-    if (const auto spec = GetEnvironmentVariable("VNMINI_DRIVES")) {
-        ApplyDriveSpec(roots, *spec);
+    if (const auto driveList = GetEnvironmentVariable("VNMINI_DRIVES")) {
+        ApplyDriveList(roots, *driveList);
     }
     return DriveTable(std::move(roots));
 }
