@@ -15,10 +15,10 @@
 #include "http/HttpTransports.h"
 #include "http/ResultPair.h"
 #include "platform/CurrentThread.h"
-#include "platform/MessageLoop.h"
 #include "platform/TickCount.h"
 #include "thread/MainThreadDispatcher.h"
 #include "tools/LocalDeployment.h"
+#include "support/MessagePump.h"
 #include "util/DeploymentData.h"
 #include "util/StringUtils.h"
 
@@ -122,21 +122,7 @@ protected:
 
     static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            platform::MSG message;
-            while (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
-                platform::DispatchMessage(message);
-            }
-            if (done()) {
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            SkipRetryDelays();
-            platform::Sleep(5);
-        }
+        return testsupport::PumpMessagesUntil(done, timeout, SkipRetryDelays);
     }
 
     static bool PumpUntilCompleted() { return PumpUntil([] { return !CompletionCalls().empty(); }); }
@@ -356,15 +342,17 @@ TEST_F(HttpCommandTest, ResetDuringTheLookupLeavesNothingBehind)
     for (const bool answered : {false, true}) {
         SCOPED_TRACE(answered ? "answer posted" : "lookup running");
         CompletionCalls().clear();
-        deployment.SetDnsSwitch(answered ? R"({"mode": "answer"})" : R"({"mode": "silent"})");
+        deployment.SetDnsSwitch(R"({"mode": "silent"})");
         const std::size_t updateRequests = deployment.Requests("update2").size();
-        const std::size_t dnsQueries = DnsNames(deployment.RequestLog()).size();
 
         ASSERT_TRUE(command->Get(SourceUrl("update2", "/missing.txt"), nullptr, RecordCompletion));
         ASSERT_TRUE(PumpUntil([&] { return command->IsAwaitingLookup(); }));
         if (answered) {
-            ASSERT_TRUE(deployment.WaitForRequestLog([&](const auto& log) { return DnsNames(log).size() > dnsQueries; }));
-            platform::Sleep(100);
+            // Past the client's wait for the silent server: the lookup posts its answer, and nothing
+            // runs it before the reset. A fast real answer could not be held back like this, since
+            // the dispatcher may run it in the same wake-up that started the lookup.
+            platform::AdvanceTickCount(5000);
+            platform::Sleep(300);
         }
         const auto before = std::chrono::steady_clock::now();
         command->Reset();

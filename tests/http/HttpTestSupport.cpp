@@ -8,35 +8,10 @@
 #include "http/ResultPair.h"
 #include "logger/FileLogger.h"
 #include "logger/LogCipher.h"
-#include "platform/CurrentThread.h"
-#include "platform/MessageLoop.h"
 #include "support/TestHome.h"
 #include "tools/LocalDeployment.h"
 
 namespace httptests {
-
-bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        platform::MSG message{};
-        if (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
-            platform::DispatchMessage(message);
-        } else {
-            platform::Sleep(1);
-        }
-    }
-    return true;
-}
-
-void PumpMessagesFor(std::chrono::milliseconds duration)
-{
-    const auto end = std::chrono::steady_clock::now() + duration;
-    PumpMessagesUntil([end] { return std::chrono::steady_clock::now() > end; }, duration * 2);
-}
 
 LogCapture::LogCapture()
     : systemPath_(L"C:\\http-tests.vnelog"), hostPath_((testsupport::TestRoot() / "c" / "http-tests.vnelog").string())

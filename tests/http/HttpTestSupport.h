@@ -10,15 +10,12 @@
 #include "core/ProtoValue.h"
 #include "http/CurlListener.h"
 #include "http/HttpBase.h"
+#include "support/MessagePump.h"
 
 namespace httptests {
 
-// Runs the calling thread's message loop (and so the main-thread tasks) until `done` holds or
-// the deadline, measured on the real clock, passes.
-bool PumpMessagesUntil(const std::function<bool()>& done,
-                       std::chrono::milliseconds deadline = std::chrono::seconds(30));
-// Runs the loop for a while, for checks that something does not happen.
-void PumpMessagesFor(std::chrono::milliseconds duration);
+using testsupport::PumpMessagesFor;
+using testsupport::PumpMessagesUntil;
 
 // Sends the file log to a fresh file under the test root and reads it back.
 class LogCapture {

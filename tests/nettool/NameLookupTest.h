@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/CurrentThread.h"
-#include "platform/MessageLoop.h"
 #include "thread/MainThreadDispatcher.h"
 #include "tools/LocalDeployment.h"
+#include "support/MessagePump.h"
 #include "util/DeploymentData.h"
 
 // Shared by the tests of the name lookups (here and in the resolver thread's tests), so kept
@@ -44,31 +43,8 @@ public:
     LocalNameServers& operator=(const LocalNameServers&) = delete;
 };
 
-// Runs the calling thread's messages (and so the main-thread tasks) until `done` holds or
-// `timeout` passes; returns whether it held.
-inline bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        platform::MSG message;
-        while (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
-            platform::DispatchMessage(message);
-        }
-        if (done()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        platform::Sleep(5);
-    }
-}
-
-// The same for a while, for checks that something does not happen.
-inline void PumpMessagesFor(std::chrono::milliseconds duration)
-{
-    PumpMessagesUntil([] { return false; }, duration);
-}
+using testsupport::PumpMessagesFor;
+using testsupport::PumpMessagesUntil;
 
 struct LookupResult {
     int code = 0;
