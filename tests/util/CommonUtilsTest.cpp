@@ -16,6 +16,7 @@
 #include "platform/RegistryKey.h"
 #include "platform/SpecialFolders.h"
 #include "platform/SystemTime.h"
+#include "platform/TextConversion.h"
 #include "platform/TickCount.h"
 #include "util/CommonUtils.h"
 #include "util/FileUtils.h"
@@ -203,7 +204,9 @@ TEST(CommonUtilsTest, RunEntryProgramIsTheFirstPartOfTheEntry)
     EXPECT_EQ(RunEntryProgram(L"Expandable"), L"");
 }
 
-// Copies of sleep named like a program of ours, under a directory of the test C: drive.
+// Copies of sleep named like a program of ours, under a directory of the test C: drive. The
+// name carries the test process's id: killing by name reaches every process on the machine,
+// and tests run in parallel processes.
 class ProcessUtilsTest : public testsupport::CDriveDirectoryTest {
 protected:
     void SetUp() override
@@ -211,8 +214,9 @@ protected:
         CDriveDirectoryTest::SetUp();
         std::filesystem::remove_all(host_);
         std::filesystem::create_directories(HostPath("bin"));
-        std::filesystem::copy_file("/bin/sleep", HostPath("bin/vnsleeper.exe"));
-        sleeper_ = SystemPath(L"bin\\vnsleeper.exe");
+        imageName_ = L"vnsleeper" + std::to_wstring(platform::GetCurrentProcessId()) + L".exe";
+        std::filesystem::copy_file("/bin/sleep", HostPath("bin/" + platform::WideToUtf8(imageName_)));
+        sleeper_ = SystemPath(L"bin\\" + imageName_);
     }
 
     void TearDown() override
@@ -225,7 +229,7 @@ protected:
 
     platform::Process& StartSleeper()
     {
-        auto process = platform::CreateProcess(sleeper_, L"vnsleeper.exe 120");
+        auto process = platform::CreateProcess(sleeper_, imageName_ + L" 120");
         EXPECT_NE(process, nullptr);
         started_.push_back(std::move(process));
         return *started_.back();
@@ -250,6 +254,7 @@ protected:
         return Eventually([&] { return process.ModuleFileName() == sleeper_; });
     }
 
+    std::wstring imageName_;
     std::wstring sleeper_;
     std::vector<std::unique_ptr<platform::Process>> started_;
 };
@@ -267,11 +272,13 @@ TEST_F(ProcessUtilsTest, ProcessIsFoundUnderItsDirectoryAndKilledByExactName)
     EXPECT_TRUE(found == first.Id() || found == second.Id());
     EXPECT_EQ(FindProcessUnderDir(directory_ + L"\\bi"), 0u);
 
-    EXPECT_EQ(KillProcessesByName(L"VNSLEEPER.EXE"), 0);
-    EXPECT_EQ(KillProcessesByName(L"vnsleeper"), 0);
+    std::wstring upperCaseName = imageName_;
+    std::transform(upperCaseName.begin(), upperCaseName.end(), upperCaseName.begin(), ::towupper);
+    EXPECT_EQ(KillProcessesByName(upperCaseName), 0);
+    EXPECT_EQ(KillProcessesByName(imageName_.substr(0, imageName_.size() - 4)), 0);
     EXPECT_EQ(first.Wait(0), platform::kWaitTimeout);
 
-    EXPECT_EQ(KillProcessesByName(L"vnsleeper.exe"), 2);
+    EXPECT_EQ(KillProcessesByName(imageName_), 2);
     EXPECT_EQ(first.Wait(20000), platform::kWaitObject0);
     EXPECT_EQ(second.Wait(20000), platform::kWaitObject0);
     EXPECT_EQ(FindProcessUnderDir(directory_), 0u);
@@ -279,7 +286,7 @@ TEST_F(ProcessUtilsTest, ProcessIsFoundUnderItsDirectoryAndKilledByExactName)
 
 TEST_F(ProcessUtilsTest, RunProgramStartsWithoutWaitingOrReportsTheError)
 {
-    EXPECT_EQ(RunProgram(sleeper_, L"vnsleeper.exe 120"), 0u);
+    EXPECT_EQ(RunProgram(sleeper_, imageName_ + L" 120"), 0u);
     std::uint32_t id = 0;
     ASSERT_TRUE(Eventually([&] { return (id = FindProcessUnderDir(directory_)) != 0; }));
     auto process = platform::OpenProcess(platform::kProcessAllAccess, id);
