@@ -22,7 +22,7 @@ std::wstring OsNameFromOsRelease(std::string_view osReleaseText);
 
 // The running program's directory as a system path; empty when no drive holds it.
 std::wstring ModuleDirectory();
-// A CSIDL folder (platform/SpecialFolders.h); empty on failure.
+// A CSIDL folder (platform/ShellFolders.h); empty on failure.
 std::wstring SpecialFolder(int csidl);
 
 // The start-with-system entry of the current user.

@@ -6,13 +6,13 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/ScopedEnvironment.h"
-#include "platform/SpecialFolders.h"
+#include "platform/ShellFolders.h"
 #include "support/TestHome.h"
 
 namespace platform {
 namespace {
 
-TEST(SpecialFoldersTest, FoldersLiveUnderTheHomeAndAreCreatedOnDemand)
+TEST(ShellFoldersTest, FoldersLiveUnderTheHomeAndAreCreatedOnDemand)
 {
     const auto home = testsupport::TestRoot() / "home";
     testsupport::ScopedEnvironment drives("VNMINI_DRIVES", "H=" + home.string());
@@ -35,7 +35,7 @@ TEST(SpecialFoldersTest, FoldersLiveUnderTheHomeAndAreCreatedOnDemand)
     EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
 }
 
-TEST(SpecialFoldersTest, AnUncreatableFolderGivesNothing)
+TEST(ShellFoldersTest, AnUncreatableFolderGivesNothing)
 {
     const auto blocker = testsupport::TestRoot() / "not-a-directory";
     testsupport::WriteHostFile(blocker, "x");
