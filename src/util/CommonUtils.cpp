@@ -13,7 +13,7 @@
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/RegistryKey.h"
-#include "platform/SpecialFolders.h"
+#include "platform/ShellFolders.h"
 #include "platform/SystemTime.h"
 #include "platform/TextConversion.h"
 #include "platform/WholeFile.h"

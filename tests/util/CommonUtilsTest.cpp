@@ -14,7 +14,7 @@
 #include "platform/PathMapping.h"
 #include "platform/Process.h"
 #include "platform/RegistryKey.h"
-#include "platform/SpecialFolders.h"
+#include "platform/ShellFolders.h"
 #include "platform/SystemTime.h"
 #include "platform/TextConversion.h"
 #include "platform/TickCount.h"
