@@ -5,7 +5,7 @@
 
 #include "core/ProtoValue.h"
 #include "util/ProtoValueJsonConvertor.h"
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 // JSON text arrives from the network and from callers. Whatever converts must write out as
 // styled JSON that converts back to the same tree.

@@ -16,7 +16,7 @@
 #include "http/ResultPair.h"
 #include "platform/MessageLoop.h"
 #include "thread/MainThreadDispatcher.h"
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 namespace {
 

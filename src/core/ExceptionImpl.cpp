@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "core/CoreLogHook.h"
-#include "util/Format.h"
-#include "util/StringUtils.h"
+#include "text/Format.h"
+#include "text/StringUtils.h"
 
 IException::IException(std::int32_t code, std::wstring message, const char* sourceFile, std::int32_t sourceLine)
     : code_(code),

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "util/Utf16.h"
+#include "text/Utf16.h"
 
 // The program's variant value: null, integer, real, byte string, text, array, or object with
 // keys in UTF-16 order. Copies are deep. Indexing a null value turns it into an array or an

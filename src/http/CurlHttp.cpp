@@ -7,7 +7,7 @@
 #include "logger/Log.h"
 #include "thread/CriticalLockGuard.h"
 #include "thread/RefPtr.h"
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 namespace {
 

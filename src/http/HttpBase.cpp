@@ -5,8 +5,8 @@
 #include "http/ResultPair.h"
 #include "logger/Log.h"
 #include "platform/TickCount.h"
-#include "util/Format.h"
-#include "util/StringUtils.h"
+#include "text/Format.h"
+#include "text/StringUtils.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "thread/MainThreadDispatcher.h"
 #include "thread/MainThreadTask.h"
 #include "util/CommonUtils.h"
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/SystemTime.h"
 #include "platform/TickCount.h"
 #include "thread/CriticalLockGuard.h"
-#include "util/Format.h"
+#include "text/Format.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 // The formatting core shared by the loggers: one line per call, built and delivered under the
 // logger's lock so that lines of different threads never mix. A disabled logger formats
-// nothing. Formats are wide, with the program's printf conventions (util/Format.h). Nothing
+// nothing. Formats are wide, with the program's printf conventions (text/Format.h). Nothing
 // here throws or reports a failure.
 class BaseLogger {
 public:

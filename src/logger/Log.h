@@ -5,7 +5,7 @@
 
 // The logging pair: one line to the file log with the caller's source location and the same
 // line to the trace channel without it. Formats are wide, with the program's printf
-// conventions (util/Format.h); pass strings as .c_str().
+// conventions (text/Format.h); pass strings as .c_str().
 inline constexpr int kLogInfo = BaseLogger::kLevelInfo;
 inline constexpr int kLogWarn = BaseLogger::kLevelWarn;
 inline constexpr int kLogError = BaseLogger::kLevelError;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "nettool/DnsClient.h"
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 CNSLookUpTask::CNSLookUpTask(std::string target, std::string servers, const NameServerSettings& nameServers,
                              NetToolCompletion completion, void* userData)

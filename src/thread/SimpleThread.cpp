@@ -1,6 +1,6 @@
 #include "thread/SimpleThread.h"
 
-#include "logger/Log.h"
+#include "core/CoreLogHook.h"
 #include "platform/CurrentThread.h"
 
 namespace {
@@ -38,7 +38,7 @@ bool CSimpleThread::DestroyThread(std::uint32_t timeoutMs)
     }
     stopRequested_.store(true);
     if (thread_.Id() != platform::GetCurrentThreadId() && thread_.Wait(timeoutMs) == platform::kWaitTimeout) {
-        VN_ERRO(L"CSimpleThread::DestroyThread线程结束超时 tid:%d ", static_cast<int>(thread_.Id()));
+        VN_CORE_ERRO(L"CSimpleThread::DestroyThread线程结束超时 tid:%d ", static_cast<int>(thread_.Id()));
         thread_.Terminate(0);
         thread_.Wait(kTerminationGraceMs);
     }

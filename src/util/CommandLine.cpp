@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "util/Format.h"
-#include "util/StringUtils.h"
+#include "text/Format.h"
+#include "text/StringUtils.h"
 
 namespace {
 

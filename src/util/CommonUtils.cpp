@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "logger/Log.h"
+#include "core/CoreLogHook.h"
 #include "platform/CurrentThread.h"
 #include "platform/Drives.h"
 #include "platform/HostInfo.h"
@@ -18,8 +18,8 @@
 #include "platform/TextConversion.h"
 #include "platform/WholeFile.h"
 #include "util/FileUtils.h"
-#include "util/Format.h"
-#include "util/StringUtils.h"
+#include "text/Format.h"
+#include "text/StringUtils.h"
 
 namespace CommonUtils {
 
@@ -291,7 +291,7 @@ int KillProcessesByName(const std::wstring& imageName)
         ++found;
         const auto process = platform::OpenProcess(platform::kProcessAllAccess, processes[i].processId);
         if (!process) {
-            VN_ERRO(L"OpenProcess Error!");
+            VN_CORE_ERRO(L"OpenProcess Error!");
             continue;
         }
         process->Terminate(0);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "logger/Log.h"
+#include "core/CoreLogHook.h"
 #include "platform/CurrentThread.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -12,8 +12,8 @@
 #include "platform/PathMapping.h"
 #include "platform/SystemTime.h"
 #include "util/CommonUtils.h"
-#include "util/Format.h"
-#include "util/StringUtils.h"
+#include "text/Format.h"
+#include "text/StringUtils.h"
 
 namespace FileUtils {
 
@@ -78,7 +78,7 @@ bool CreateDirByVn(const std::wstring& path)
     for (const wchar_t c : whole) {
         if (IsSeparator(c) && !IsExistingDirectory(prefix) && !platform::CreateDirectory(prefix)) {
             const platform::ErrorCode error = platform::GetLastError();
-            VN_ERRO(L"CreateDirByVn:%s GetLastError %u", path.c_str(), error);
+            VN_CORE_ERRO(L"CreateDirByVn:%s GetLastError %u", path.c_str(), error);
             platform::SetLastError(error);
             return false;
         }

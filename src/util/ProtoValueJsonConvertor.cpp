@@ -6,8 +6,8 @@
 
 #include "core/CoreLogHook.h"
 #include "core/ProtoValue.h"
-#include "util/Format.h"
-#include "util/StringUtils.h"
+#include "text/Format.h"
+#include "text/StringUtils.h"
 
 namespace {
 

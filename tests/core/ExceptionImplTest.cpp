@@ -57,13 +57,13 @@ TEST(ExceptionImplTest, ProtoValueExceptionFormat)
 TEST(ExceptionImplTest, LogWritesOneErrorLineThenCallsOnLog)
 {
     LoggedMessages().clear();
-    corelog::SetReceiver([](int level, const char*, int, const std::wstring& message) {
+    const corelog::Receiver previous = corelog::SetReceiver([](int level, const char*, int, const std::wstring& message) {
         EXPECT_EQ(level, corelog::kLevelError);
         LoggedMessages().push_back(message);
     });
     CountingException error(2, L"INVALID_HANDLE_VALUE", "F", 28);
     EXPECT_TRUE(error.Log());
-    corelog::SetReceiver(nullptr);
+    corelog::SetReceiver(previous);
     const std::wstring expected = L"[Exception]F(28): code:2 errMsg:INVALID_HANDLE_VALUE";
     EXPECT_EQ(LoggedMessages(), std::vector<std::wstring>{expected});
     EXPECT_EQ(error.handed, expected);

@@ -7,7 +7,7 @@
 #include "nettool/NameLookupTest.h"
 #include "platform/TickCount.h"
 #include "support/TestHome.h"
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 namespace nettooltest {
 namespace {

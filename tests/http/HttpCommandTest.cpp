@@ -20,7 +20,7 @@
 #include "tools/LocalDeployment.h"
 #include "support/MessagePump.h"
 #include "util/DeploymentData.h"
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/TickCount.h"
 #include "util/CommonUtils.h"
 #include "util/FileUtils.h"
-#include "util/Format.h"
+#include "text/Format.h"
 
 namespace {
 

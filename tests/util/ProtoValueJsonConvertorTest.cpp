@@ -7,7 +7,7 @@
 #include "core/CoreLogHook.h"
 #include "core/ProtoValue.h"
 #include "util/ProtoValueJsonConvertor.h"
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 namespace {
 
@@ -27,11 +27,14 @@ protected:
     void SetUp() override
     {
         CapturedLines().clear();
-        corelog::SetReceiver([](int level, const char*, int, const std::wstring& message) {
+        previous_ = corelog::SetReceiver([](int level, const char*, int, const std::wstring& message) {
             CapturedLines().push_back({level, message});
         });
     }
-    void TearDown() override { corelog::SetReceiver(nullptr); }
+    void TearDown() override { corelog::SetReceiver(previous_); }
+
+private:
+    corelog::Receiver previous_ = nullptr;
 };
 
 std::string JsoncppStyled(const Json::Value& root)

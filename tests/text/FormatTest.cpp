@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "util/Format.h"
+#include "text/Format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "util/Format.h"
+#include "text/Format.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "util/StringUtils.h"
+#include "text/StringUtils.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "util/StringUtils.h"
-#include "util/Utf16.h"
+#include "text/StringUtils.h"
+#include "text/Utf16.h"
 
 namespace {
 
