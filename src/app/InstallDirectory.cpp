@@ -14,14 +14,6 @@ constexpr std::array<const wchar_t*, 5> kDriveOrder = {L"D:\\", L"E:\\", L"C:\\"
 constexpr const wchar_t* kDefaultSubPath = L"Tovik网络\\TovikVarnel";
 constexpr const wchar_t* kCompanyFolder = L"Tovik网络";
 
-std::wstring Append(const std::wstring& directory, const std::wstring& name)
-{
-    if (!directory.empty() && directory.back() == L'\\') {
-        return directory + name;
-    }
-    return directory + L"\\" + name;
-}
-
 bool IsUsable(const std::wstring& path)
 {
     return InstallDirectory::CanWriteDir(path) && InstallDirectory::HasEnoughSpace(path);
@@ -74,7 +66,7 @@ std::wstring InstallDirectory::DefaultDirNearProgram(const std::wstring& subName
         if (platform::GetDriveType(drive) != platform::kDriveFixed) {
             continue;
         }
-        const std::wstring candidate = Append(Append(drive, kCompanyFolder), subName);
+        const std::wstring candidate = FileUtils::PathAppend(FileUtils::PathAppend(drive, kCompanyFolder), subName);
         if (CanWriteDir(candidate)) {
             return candidate;
         }

@@ -234,6 +234,19 @@ bool HasDrive(const std::wstring& path)
     return IsNetworkPath(path) || StartsWithDrive(path);
 }
 
+std::wstring PathAppend(const std::wstring& directory, const std::wstring& name)
+{
+    std::wstring_view tail(name);
+    while (!tail.empty() && IsSeparator(tail.front())) {
+        tail.remove_prefix(1);
+    }
+    if (directory.empty()) {
+        return std::wstring(tail);
+    }
+    const bool separated = IsSeparator(directory.back());
+    return directory + (separated ? L"" : L"\\") + std::wstring(tail);
+}
+
 bool CanWriteDir(const std::wstring& path)
 {
     for (std::wstring candidate = path; !candidate.empty(); candidate = ParentDir(candidate)) {

@@ -32,6 +32,8 @@ std::wstring NormalizePath(const std::wstring& path);
 std::wstring ParentDir(const std::wstring& path);
 // The normalised path after its last "\", or all of it.
 std::wstring LastComponent(const std::wstring& path);
+// `name` appended to `directory` with exactly one "\" between them, as PathAppend does.
+std::wstring PathAppend(const std::wstring& directory, const std::wstring& name);
 // The text from the last `separator` on (".tmp" of "a.b.tmp" for "."), or empty.
 std::wstring FromLast(const std::wstring& path, const std::wstring& separator);
 
