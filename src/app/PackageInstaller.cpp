@@ -1,8 +1,6 @@
 #include "app/PackageInstaller.h"
 
-#include <algorithm>
 #include <array>
-#include <cwctype>
 #include <memory>
 
 #include "app/LauncherNames.h"
@@ -16,6 +14,7 @@
 #include "platform/TextConversion.h"
 #include "platform/ThreadHandle.h"
 #include "text/Format.h"
+#include "text/StringUtils.h"
 #include "util/CommonUtils.h"
 #include "util/FileUtils.h"
 #include "util/Md5.h"
@@ -26,12 +25,6 @@ namespace {
 constexpr std::array<const wchar_t*, 7> kReplacedFiles = {
     L"TovikLauncher.exe", L"viradodo.ini", L"uninst.exe", L"Launcher.ini", L"tg.id", L"preference.ini",
     L"GameSettings.ini"};
-
-std::wstring Lower(std::wstring text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
-    return text;
-}
 
 struct ThreadJob {
     PackageInstallJob job;
@@ -114,7 +107,7 @@ bool PackageInstaller::PackageMatches(const PackageInstallJob& job)
         return false;
     }
     const std::wstring actual = platform::Utf8ToWide(*digest);
-    if (actual != Lower(job.expectedMd5)) {
+    if (actual != ToLower(job.expectedMd5)) {
         VN_ERRO(L"package %s is damaged: md5 %s, expected %s", job.packagePath.c_str(), actual.c_str(),
                 job.expectedMd5.c_str());
         return false;
