@@ -299,6 +299,14 @@ int KillProcessesByName(const std::wstring& imageName)
     return found;
 }
 
+std::int32_t NowInSeconds()
+{
+    constexpr std::uint64_t kFileTimeUnitsPerSecond = 10000000;
+    const std::uint64_t seconds =
+        (platform::GetSystemTimeAsFileTime() - platform::kFileTimeOfUnixEpoch) / kFileTimeUnitsPerSecond;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
+}
+
 std::int64_t DiskFree(const std::wstring& path)
 {
     platform::DiskSpace space;

@@ -33,6 +33,9 @@ std::wstring RunEntryProgram(const std::wstring& name);
 
 // "999 B", "1000.00 KB", "150.00 MB" ... up to TB; without the blank when `spaced` is false.
 std::wstring FormatSize(std::uint64_t bytes, bool spaced);
+// Seconds since 1970, the low 32 bits as a signed number, as probe and configuration file
+// names print them.
+std::int32_t NowInSeconds();
 // "2017-03-09 08:05:01" in local time for seconds since 1970.
 std::wstring FormatTime(std::int64_t seconds);
 

@@ -56,13 +56,6 @@ bool RemoveSymbolicLink(const std::wstring& path)
     return host && std::filesystem::remove(*host, error);
 }
 
-std::int32_t NowInSeconds()
-{
-    const std::uint64_t seconds =
-        (platform::GetSystemTimeAsFileTime() - platform::kFileTimeOfUnixEpoch) / kFileTimeUnitsPerSecond;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
-}
-
 }  // namespace
 
 bool CreateDirByVn(const std::wstring& path)
@@ -253,7 +246,7 @@ bool CanWriteDir(const std::wstring& path)
         if (!IsExistingDirectory(candidate)) {
             continue;
         }
-        const std::wstring probe = FormatW(L"%s\\vntest_%d.tvvn", candidate.c_str(), NowInSeconds());
+        const std::wstring probe = FormatW(L"%s\\vntest_%d.tvvn", candidate.c_str(), CommonUtils::NowInSeconds());
         if (!CreateEmptyFile(probe)) {
             return false;
         }
