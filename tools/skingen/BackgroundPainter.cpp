@@ -98,14 +98,13 @@ void PaintEmblem(cairo_t* cr, double centreX, double centreY)
 
 }  // namespace
 
-void PaintWelcomeBackground(cairo_t* cr, int width, int height)
+void PaintWelcomeBackground(cairo_t* cr, int width, int /*height*/)
 {
     SetSource(cr, palette::kWhite);
     cairo_paint(cr);
     PaintHeader(cr, width);
     PaintHeaderShapes(cr);
     PaintEmblem(cr, width / 2.0, 104);
-    (void)height;
 }
 
 // Dark at the window's edge, fading outwards over each border of the nine-grid (5,4,5,6

@@ -1,6 +1,7 @@
 #include "Canvas.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace skingen {
 

@@ -5,7 +5,8 @@
 #include <cairo.h>
 
 #include <filesystem>
-#include <memory>
+
+#include "CairoHandles.h"
 
 namespace skingen {
 
@@ -23,19 +24,10 @@ public:
     void WritePng(const std::filesystem::path& file) const;
 
 private:
-    struct SurfaceRelease
-    {
-        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-    };
-    struct ContextRelease
-    {
-        void operator()(cairo_t* c) const { cairo_destroy(c); }
-    };
-
     int width;
     int height;
-    std::unique_ptr<cairo_surface_t, SurfaceRelease> surface;
-    std::unique_ptr<cairo_t, ContextRelease> context;
+    OwnedSurface surface;
+    OwnedContext context;
 };
 
 }  // namespace skingen

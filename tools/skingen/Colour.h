@@ -4,7 +4,8 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <memory>
+
+#include "CairoHandles.h"
 
 namespace skingen {
 
@@ -32,12 +33,6 @@ inline void AddStop(cairo_pattern_t* pattern, double offset, const Colour& colou
 {
     cairo_pattern_add_color_stop_rgba(pattern, offset, colour.red, colour.green, colour.blue, colour.alpha);
 }
-
-struct PatternRelease
-{
-    void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
-};
-using Pattern = std::unique_ptr<cairo_pattern_t, PatternRelease>;
 
 inline Pattern LinearGradient(double x0, double y0, double x1, double y1)
 {

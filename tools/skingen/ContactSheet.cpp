@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "CairoHandles.h"
 #include "Canvas.h"
 #include "Colour.h"
 #include "Shapes.h"
@@ -14,12 +14,6 @@
 
 namespace skingen {
 namespace {
-
-struct SurfaceRelease
-{
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using Image = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
 constexpr int kSheetWidth = 1200;
 constexpr int kMargin = 20;
@@ -32,8 +26,8 @@ public:
     {
         for (const SkinImage& entry : SkinImages()) {
             const std::filesystem::path file = directory / entry.name;
-            Image image(cairo_image_surface_create_from_png(file.c_str()));
-            if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
+            OwnedSurface image = LoadPng(file);
+            if (!image) {
                 throw std::runtime_error("cannot read " + file.string());
             }
             images.emplace(entry.name, std::move(image));
@@ -43,7 +37,7 @@ public:
     cairo_surface_t* operator[](const std::string& name) const { return images.at(name).get(); }
 
 private:
-    std::map<std::string, Image> images;
+    std::map<std::string, OwnedSurface> images;
 };
 
 Box WholeImage(cairo_surface_t* image)
@@ -75,11 +69,18 @@ void DrawAt(cairo_t* cr, cairo_surface_t* image, double x, double y)
 }
 
 // Nine-grid: corners at their size, edges stretched along, the centre stretched both ways.
-void DrawNineGrid(cairo_t* cr, cairo_surface_t* image, const CornerRadii& borders, const Box& dest)
+struct Borders
+{
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+void DrawNineGrid(cairo_t* cr, cairo_surface_t* image, const Borders& borders, const Box& dest)
 {
     const Box whole = WholeImage(image);
-    const double left = borders.topLeft, top = borders.topRight, right = borders.bottomRight,
-                 bottom = borders.bottomLeft;
+    const auto [left, top, right, bottom] = borders;
     const double sourceX[] = {0, left, whole.width - right};
     const double sourceW[] = {left, whole.width - left - right, right};
     const double sourceY[] = {0, top, whole.height - bottom};
@@ -94,11 +95,6 @@ void DrawNineGrid(cairo_t* cr, cairo_surface_t* image, const CornerRadii& border
                      {destX[column], destY[row], destW[column], destH[row]});
         }
     }
-}
-
-CornerRadii Borders(double left, double top, double right, double bottom)
-{
-    return {left, top, right, bottom};
 }
 
 TextStyle Style(double pixelSize, const Colour& colour)
@@ -118,7 +114,7 @@ void FillBox(cairo_t* cr, const Box& box, const Colour& colour)
 
 void DrawWindowShadow(cairo_t* cr, const SkinImageSet& images, const Box& window)
 {
-    DrawNineGrid(cr, images["shadow.png"], Borders(5, 4, 5, 6),
+    DrawNineGrid(cr, images["shadow.png"], Borders{5, 4, 5, 6},
                  {window.x - 5, window.y - 4, window.width + 10, window.height + 10});
 }
 
@@ -139,7 +135,7 @@ void DrawWelcomePage(cairo_t* cr, const SkinImageSet& images, double x, double y
 
     if (look.panelOpen) {
         const double panelY = y + 325;
-        DrawNineGrid(cr, images["input.png"], Borders(3, 3, 3, 3), {x + 16, panelY + 5, 421, 29});
+        DrawNineGrid(cr, images["input.png"], Borders{3, 3, 3, 3}, {x + 16, panelY + 5, 421, 29});
         DrawLeftText(cr, Style(12, Colour::Rgb(0x000000)), "C:\\Program Files\\TovikVarnel", {x + 22, panelY + 8, 400, 23});
         DrawAt(cr, images["select_dir_1.png"], x + 436, panelY + 5);
         DrawLeftText(cr, Style(12, palette::kText), "所需空间：150MB    可用空间：20.4GB", {x + 16, panelY + 48, 400, 18});
@@ -189,7 +185,7 @@ void DrawMessageBox(cairo_t* cr, const SkinImageSet& images, double x, double y)
     DrawAt(cr, icon, x + 20 + (29 - iconBox.width) / 2, y + 42 + (29 - iconBox.height) / 2);
     DrawLeftText(cr, Style(12, Colour::Rgb(0x000000)), "是否退出安装？", {x + 59, y + 46, 180, 25});
 
-    const CornerRadii corners = Borders(3, 3, 3, 3);
+    const Borders corners{3, 3, 3, 3};
     DrawNineGrid(cr, images["btn_public_0.png"], corners, {x + 140, y + 81, 60, 25});
     DrawCentredText(cr, Style(12, palette::kWhite), "确定", {x + 140, y + 81, 60, 25});
     DrawNineGrid(cr, images["btn_public_1.png"], corners, {x + 210, y + 81, 60, 25});
@@ -198,9 +194,9 @@ void DrawMessageBox(cairo_t* cr, const SkinImageSet& images, double x, double y)
 
 void DrawCheckerboard(cairo_t* cr, const Box& box)
 {
-    FillBox(cr, box, Colour::Rgb(0xffffff));
+    FillBox(cr, box, Colour::Rgb(0x9ea6b0));
     constexpr int cell = 6;
-    SetSource(cr, Colour::Rgb(0xe4e4e4));
+    SetSource(cr, Colour::Rgb(0x8c949f));
     for (int row = 0; row * cell < box.height; ++row) {
         for (int column = row % 2; column * cell < box.width; column += 2) {
             cairo_rectangle(cr, box.x + column * cell, box.y + row * cell, std::min<double>(cell, box.width - column * cell),
@@ -228,7 +224,7 @@ double DrawImageTiles(cairo_t* cr, const SkinImageSet& images, double top, bool 
         cairo_surface_t* image = images[entry.name];
         const Box whole = WholeImage(image);
         const double zoom = Zoom(whole);
-        const double tileWidth = std::max(whole.width * zoom, 150.0);
+        const double tileWidth = std::max(whole.width * zoom, 200.0);
         const double tileHeight = whole.height * zoom + labelHeight;
         if (x + tileWidth > kSheetWidth - kMargin) {
             x = kMargin;

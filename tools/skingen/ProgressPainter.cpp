@@ -21,9 +21,8 @@ void PaintProgressBubble(cairo_t* cr, int width, int height)
     cairo_fill(cr);
 }
 
-void PaintProgressTrack(cairo_t* cr, int width, int height)
+void PaintProgressTrack(cairo_t* cr, int width, int /*height*/)
 {
-    (void)height;
     cairo_rectangle(cr, 0, kProgressStripTop, width, kProgressStripHeight);
     SetSource(cr, palette::kTrack);
     cairo_fill(cr);
@@ -31,9 +30,8 @@ void PaintProgressTrack(cairo_t* cr, int width, int height)
 
 // Only the strip is cut out and stretched to the progress length, so the gradient runs
 // along the whole strip and a faint highlight marks its top row.
-void PaintProgressBar(cairo_t* cr, int width, int height)
+void PaintProgressBar(cairo_t* cr, int width, int /*height*/)
 {
-    (void)height;
     const Pattern gradient = LinearGradient(0, 0, width, 0);
     AddStop(gradient.get(), 0, palette::kLink);
     AddStop(gradient.get(), 1, palette::kBrand);

@@ -2,34 +2,17 @@
 
 #include <pango/pangocairo.h>
 
-#include <memory>
+#include "CairoHandles.h"
 
 namespace skingen {
 namespace {
 
-struct GObjectRelease
-{
-    void operator()(void* object) const { g_object_unref(object); }
-};
-struct FontDescriptionRelease
-{
-    void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
-};
-struct FontOptionsRelease
-{
-    void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
-};
-struct AttributeListRelease
-{
-    void operator()(PangoAttrList* list) const { pango_attr_list_unref(list); }
-};
-
-using Layout = std::unique_ptr<PangoLayout, GObjectRelease>;
+using Layout = Owned<PangoLayout, g_object_unref>;
 
 // Grey antialiasing without hinting: the same pixels whatever the desktop's settings.
 void UseFixedRendering(PangoLayout* layout)
 {
-    std::unique_ptr<cairo_font_options_t, FontOptionsRelease> options(cairo_font_options_create());
+    const Owned<cairo_font_options_t, cairo_font_options_destroy> options(cairo_font_options_create());
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
@@ -42,14 +25,14 @@ Layout MakeLayout(cairo_t* cr, const TextStyle& style, std::string_view text)
     Layout layout(pango_cairo_create_layout(cr));
     UseFixedRendering(layout.get());
 
-    std::unique_ptr<PangoFontDescription, FontDescriptionRelease> font(pango_font_description_new());
+    const Owned<PangoFontDescription, pango_font_description_free> font(pango_font_description_new());
     pango_font_description_set_family(font.get(), style.family.c_str());
     pango_font_description_set_absolute_size(font.get(), style.pixelSize * PANGO_SCALE);
     pango_font_description_set_weight(font.get(), style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout.get(), font.get());
 
     if (style.letterSpacing != 0) {
-        std::unique_ptr<PangoAttrList, AttributeListRelease> attributes(pango_attr_list_new());
+        const Owned<PangoAttrList, pango_attr_list_unref> attributes(pango_attr_list_new());
         pango_attr_list_insert(attributes.get(),
                                pango_attr_letter_spacing_new(static_cast<int>(style.letterSpacing * PANGO_SCALE)));
         pango_layout_set_attributes(layout.get(), attributes.get());
