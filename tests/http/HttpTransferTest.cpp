@@ -57,6 +57,30 @@ TEST_F(HttpTransferTest, GetsTheBodyIntoMemory)
     EXPECT_EQ(request->Manager(), nullptr);
 }
 
+// The last bytes before the end of a transfer are reported too, however close to the notice
+// before them they came.
+TEST_F(HttpTransferTest, ProgressNoticesAddUpToTheBodyInBothDirections)
+{
+    auto download = Request(SourceUrl("download"));
+    download->notifyProgress = true;
+    Run(*download);
+    EXPECT_EQ(download->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_EQ(download->sink->bytes.size(), package.size());
+    EXPECT_EQ(download->received, static_cast<std::int64_t>(package.size()));
+
+    // The log server refuses the unsigned body, but only after reading all of it.
+    auto upload = Request(deployment.Info().logUrl);
+    upload->notifyProgress = true;
+    upload->body = package.substr(0, 600000);
+    upload->SetMethod(CHttpBase::kMethodPost);
+    upload->SetBodySize(upload->body.size());
+    upload->AddHeaderLine("Expect:");
+    upload->AddHeaderLine("Content-Type: application/octet-stream");
+    Run(*upload);
+    EXPECT_EQ(upload->classified, MakeResultPair(kResultHttp, 403));
+    EXPECT_EQ(upload->received, static_cast<std::int64_t>(upload->body.size()));
+}
+
 TEST_F(HttpTransferTest, AnErrorStatusAbortsTheBodyAndClassifiesAsHttp)
 {
     deployment.SetSwitch("download", R"({"status": 404})");
