@@ -98,7 +98,9 @@ std::int32_t CCurlHttp::FetchStatus()
 std::size_t CCurlHttp::OnRecieveHeader(const char* data, std::size_t length)
 {
     const CRefPtr<CCurlBase> self(this);
-    if (httpCode_ == kNoStatus || (httpCode_ >= 300 && httpCode_ <= 399)) {
+    // The first line of a response: the first one, or the one after an interim answer or a
+    // redirect being followed. Only the final answer's status may decide the transfer.
+    if (httpCode_ == kNoStatus || (httpCode_ >= 100 && httpCode_ <= 199) || (httpCode_ >= 300 && httpCode_ <= 399)) {
         const std::int32_t result = FetchStatus();
         if (result != 0 || !IsSuccessStatus(httpCode_)) {
             VN_ERRO(L"CCurlHttp::OnRecieveHeader HTTP error code:%d httpcode:%d ", result, httpCode_);

@@ -101,6 +101,30 @@ TEST_F(HttpTransferTest, AnErrorStatusAbortsTheBodyAndClassifiesAsHttp)
     EXPECT_EQ(deployment.AwaitRequests("download", 1).size(), 1u);
 }
 
+TEST_F(HttpTransferTest, TheFinalStatusAfterAnInterimAnswerDecides)
+{
+    struct Case {
+        const char* switches;
+        std::int32_t finalStatus;
+        std::uint64_t classified;
+    };
+    const Case cases[] = {
+        {R"({"interim_status": 100, "status": 500})", 500, MakeResultPair(kResultHttp, 500)},
+        {R"({"interim_status": 100})", 200, MakeResultPair(kResultOk, 0)},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.switches);
+        deployment.SetSwitch("download", testCase.switches);
+        auto request = Request(SourceUrl("download", "/tvminiinstall.txt"));
+        Run(*request);
+        EXPECT_EQ(request->classified, testCase.classified);
+        ASSERT_FALSE(request->headers.empty());
+        EXPECT_EQ(request->headers.front().status, 100);
+        EXPECT_EQ(request->headers.back().status, testCase.finalStatus);
+        EXPECT_EQ(request->sink->bytes, testCase.finalStatus == 200 ? deployment.Info().configText : "");
+    }
+}
+
 TEST_F(HttpTransferTest, FollowsARedirectWithOneHeaderMapForBothResponses)
 {
     deployment.SetSwitch("download", R"({"redirect": "mirror2"})");
