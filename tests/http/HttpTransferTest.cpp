@@ -184,19 +184,32 @@ TEST_F(HttpTransferTest, AsksForExactlyTheRangeItWasGiven)
     EXPECT_EQ(deployment.Requests("download").size(), logged);
 }
 
-TEST_F(HttpTransferTest, ARangeAnsweredWithTheWholeFileEmptiesTheSinkFirst)
+// Bytes 100-199 asked; the worker refuses whatever does not belong there, so the sink (a data
+// file in the download engine) never gets bytes at the wrong place.
+TEST_F(HttpTransferTest, NothingOutsideTheAskedRangeReachesTheSink)
 {
-    deployment.SetSwitch("download", R"({"ignore_ranges": true})");
-    auto request = Request(SourceUrl("download"));
-    request->SetRange(100, 199);
-    request->rangeRequested = true;
-    Run(*request);
-
-    EXPECT_EQ(request->headers.at(0).status, 200);
-    EXPECT_EQ(request->sink->finishes, 1);
-    EXPECT_EQ(request->sink->bytesBeforeFinish, 0u);
-    EXPECT_TRUE(request->sink->bytes == package);
-    EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传，清空文件"), 1u);
+    struct Case {
+        const char* switches;
+        std::uint64_t done;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"{}", MakeResultPair(kResultCurl, CURLE_OK), 100},
+        {R"({"ignore_ranges": true})", MakeResultPair(kResultHttp, kHttpRangeIgnored), 0},
+        {R"({"range_shift": 50})", MakeResultPair(kResultUser, kUserWrongLength), 0},
+        {R"({"range_extra": 50})", MakeResultPair(kResultUser, kUserWrongLength), 100},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.switches);
+        deployment.SetSwitch("download", testCase.switches);
+        auto request = Request(SourceUrl("download"));
+        request->SetRange(100, 199);
+        request->rangeRequested = true;
+        Run(*request);
+        EXPECT_EQ(MakeResultPair(request->doneType, request->doneCode), testCase.done);
+        EXPECT_TRUE(request->sink->bytes == package.substr(100, testCase.kept));
+    }
+    EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传"), 1u);
 }
 
 TEST_F(HttpTransferTest, PostsAMultipartFormTheLogServerAccepts)
