@@ -212,6 +212,24 @@ TEST_F(HttpTransferTest, NothingOutsideTheAskedRangeReachesTheSink)
     EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传"), 1u);
 }
 
+// HTTP/2 sends field names in lower case; they are found whatever their case.
+TEST_F(HttpTransferTest, FieldNamesMatchWhateverTheirCase)
+{
+    deployment.SetSwitch("download", R"({"lower_case_fields": true})");
+    auto request = Request(SourceUrl("download"));
+    request->SetRange(100, 199);
+    Run(*request);
+
+    EXPECT_EQ(request->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_TRUE(request->sink->bytes == package.substr(100, 100));
+    const ProtoValue& headers = request->headers.at(0).headers;
+    EXPECT_EQ(headers.get(L"Content-Length").string(), L"100");
+    ASSERT_NE(CCurlHttp::FindHeader(headers, L"content-RANGE"), nullptr);
+    EXPECT_EQ(CCurlHttp::FindHeader(headers, L"content-RANGE")->string(),
+              L"bytes 100-199/" + std::to_wstring(package.size()));
+    EXPECT_EQ(CCurlHttp::FindHeader(headers, L"Location"), nullptr);
+}
+
 TEST_F(HttpTransferTest, PostsAMultipartFormTheLogServerAccepts)
 {
     const std::string data = R"([{"id":0,"os":"Linux x64"}])";
