@@ -1,4 +1,5 @@
 #include "http/HttpCommand.h"
+#include "HttpTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,23 @@ TEST_F(HttpCommandTest, ResetDuringTheLookupLeavesNothingBehind)
         EXPECT_EQ(deployment.AwaitRequests("update2", updateRequests + 2).size(), updateRequests + 2);
         EXPECT_TRUE(command->PinnedAddresses().empty());
     }
+}
+
+// The deployment's certificate names its own hosts only; checked against another name it fails.
+TEST_F(HttpCommandTest, AFailedCertificateCheckIsLoggedAndTheFallbackGoesOn)
+{
+    StartDeployment();
+    httptests::LogCapture log;
+    const auto url = L"https://elsewhere.localhost:" + std::to_wstring(deployment.Info().httpsPort) + L"/tvminiinstall.txt";
+    command->SetVerifyHost(true);
+    ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
+    ASSERT_TRUE(PumpUntilCompleted());
+
+    ASSERT_EQ(CompletionCalls().size(), 1u);
+    EXPECT_EQ(CompletionCalls()[0].type, kResultCurl);
+    EXPECT_EQ(CompletionCalls()[0].code, CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_GE(log.Count(L"ssl 验证失败:" + url), 3u);
+    EXPECT_EQ(DnsNames(deployment.RequestLog()), std::vector<std::string>{"elsewhere.localhost"});
 }
 
 TEST_F(HttpCommandTest, RefusesWithoutUrlOrTransport)
