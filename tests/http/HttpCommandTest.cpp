@@ -252,6 +252,20 @@ TEST_F(HttpCommandTest, HttpErrorIsNotRetriedButLeadsToTheNameLookupAndEachAddre
     EXPECT_EQ(DnsNames(deployment.RequestLog()), std::vector<std::string>{"update2.vnmini.localhost"});
 }
 
+// Another URL in the query does not change the port the resolved addresses are tried on.
+TEST_F(HttpCommandTest, AddressesAreTriedOnThePortOfTheUrl)
+{
+    StartDeployment();
+    ASSERT_TRUE(command->Get(SourceUrl("update2", "/missing.txt?from=http://x"), nullptr, RecordCompletion));
+    ASSERT_TRUE(PumpUntilCompleted());
+
+    EXPECT_EQ(CompletionCalls()[0].type, kResultHttp);
+    EXPECT_EQ(CompletionCalls()[0].code, 404);
+    const auto requests = deployment.AwaitRequests("update2", 2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1]["server"].asString(), "127.0.0.1:" + std::to_string(deployment.Info().httpPort));
+}
+
 // A host given as an address is never looked up; nor is "a" (from "a@127.0.0.1"), too short for
 // a lookup, which must then end the command instead of leaving it waiting.
 TEST_F(HttpCommandTest, WithoutALookupTheOnlyUrlIsTriedThreeTimesThenFails)
