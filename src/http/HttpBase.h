@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,8 +86,10 @@ public:
     void SetCountedRunning(bool counted) { countedRunning_ = counted; }
     bool IsRetryWaiting() const { return retryWaiting_; }
     void EndRetryWait() { retryWaiting_ = false; }
-    std::uint32_t LastActive() const { return lastActive_; }
-    void SetLastActive(std::uint32_t tick) { lastActive_ = tick; }
+    // The tick of the last sign of life; none until the workshop has started the attempt.
+    std::optional<std::uint32_t> LastActive() const { return lastActive_; }
+    void MarkActive();
+    void ClearLastActive() { lastActive_.reset(); }
     std::uint32_t IdleTimeout() const { return idleTimeout_; }
     // The transport has shut down.
     void DetachTransport();
@@ -115,7 +118,8 @@ protected:
     std::uint32_t retryTick_ = 0;
     std::int32_t priority_ = 0;
     bool verifyHost_ = false;
-    std::uint32_t lastActive_ = 0;
+    // Not a tick value of 0 meaning none: the 32-bit tick count passes 0 every 49.7 days.
+    std::optional<std::uint32_t> lastActive_;
     std::uint32_t idleTimeout_ = 0;
     bool redirected_ = false;
 

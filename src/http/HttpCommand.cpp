@@ -207,7 +207,7 @@ bool CHttpCommand::Stop()
 void CHttpCommand::OnHeader(std::int32_t status, const ProtoValue& headers)
 {
     CHttpBase::OnHeader(status, headers);
-    lastActive_ = platform::GetTickCount();
+    MarkActive();
     StoreResultCode(L"http", status);
 }
 

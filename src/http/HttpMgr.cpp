@@ -191,13 +191,13 @@ void CHttpMgr::CheckTimeouts()
         if (!Contains(request)) {
             continue;
         }
-        const std::uint32_t lastActive = request->LastActive();
-        if (request->IdleTimeout() == 0 || lastActive == 0 ||
-            platform::GetTickCount() - lastActive <= request->IdleTimeout()) {
+        const std::optional<std::uint32_t> lastActive = request->LastActive();
+        if (request->IdleTimeout() == 0 || !lastActive ||
+            platform::GetTickCount() - *lastActive <= request->IdleTimeout()) {
             continue;
         }
         // Cleared first: Done may destroy the request.
-        request->SetLastActive(0);
+        request->ClearLastActive();
         request->Done(kResultUser, kUserIdleTimeout);
     }
 }

@@ -300,7 +300,7 @@ TEST_F(HttpCommandTest, IdleTimeoutAfterTwentySecondsRetriesAndFinallyFails)
     ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
 
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        ASSERT_TRUE(PumpUntil([&] { return command->Attempts() == attempt && command->LastActive() != 0; }))
+        ASSERT_TRUE(PumpUntil([&] { return command->Attempts() == attempt && command->LastActive().has_value(); }))
             << "attempt " << attempt;
         platform::AdvanceTickCount(CHttpCommand::kIdleTimeoutMs);
         CommandHttpMgr()->CheckTimeouts();
