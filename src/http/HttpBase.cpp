@@ -245,8 +245,11 @@ std::uint64_t CHttpBase::Classify() const
     return MakeResultPair(kResultOk, 0);
 }
 
-void CHttpBase::DetachTransport()
+void CHttpBase::OnTransportShutdown()
 {
     mgr_ = nullptr;
     workshop_ = nullptr;
+    countedRunning_ = false;
+    retryWaiting_ = false;
+    CHttpBase::Stop();
 }

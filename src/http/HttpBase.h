@@ -91,8 +91,10 @@ public:
     void MarkActive();
     void ClearLastActive() { lastActive_.reset(); }
     std::uint32_t IdleTimeout() const { return idleTimeout_; }
-    // The transport has shut down.
-    void DetachTransport();
+    // The transport shuts down while the request is listed: the attempt ends without a word to
+    // the workshop or the manager (both are going away), and the request keeps neither. A
+    // subclass that owes its user an answer gives it here.
+    virtual void OnTransportShutdown();
 
 protected:
     CRefPtr<CCurlHttp> curl_;

@@ -204,6 +204,12 @@ bool CHttpCommand::Stop()
     return CHttpBase::Stop();
 }
 
+void CHttpCommand::OnTransportShutdown()
+{
+    CHttpBase::OnTransportShutdown();
+    Finish(kResultUser, kUserTransportStopped, std::string());
+}
+
 void CHttpCommand::OnHeader(std::int32_t status, const ProtoValue& headers)
 {
     CHttpBase::OnHeader(status, headers);

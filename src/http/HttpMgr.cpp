@@ -204,9 +204,10 @@ void CHttpMgr::CheckTimeouts()
 
 void CHttpMgr::DetachAll()
 {
-    for (CHttpBase* request : requests_) {
-        request->DetachTransport();
-    }
+    const std::vector<CHttpBase*> listed = std::move(requests_);
     requests_.clear();
     running_ = 0;
+    for (CHttpBase* request : listed) {
+        request->OnTransportShutdown();
+    }
 }

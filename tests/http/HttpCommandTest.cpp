@@ -1,5 +1,4 @@
 #include "http/HttpCommand.h"
-#include "HttpTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HttpTestSupport.h"
 #include "deployment/LogCollector.h"
 #include "deployment/Md5.h"
 #include "http/HttpMgr.h"
@@ -400,6 +400,51 @@ TEST_F(HttpCommandTest, AFailedCertificateCheckIsLoggedAndTheFallbackGoesOn)
     EXPECT_EQ(CompletionCalls()[0].code, CURLE_PEER_FAILED_VERIFICATION);
     EXPECT_GE(log.Count(L"ssl 验证失败:" + url), 3u);
     EXPECT_EQ(DnsNames(deployment.RequestLog()), std::vector<std::string>{"elsewhere.localhost"});
+}
+
+// A command listed at shutdown, running or waiting for its retry, ends there with its completion
+// and runs again on the restarted transport, as new commands do.
+TEST_F(HttpCommandTest, ATransportStartedAgainRunsCommandsAndEndsThoseListedAtShutdown)
+{
+    StartDeployment();
+    const auto url = Wide(deployment.Info().configUrls[2]);
+    struct Case {
+        const char* switches;
+        std::function<bool()> reached;
+    };
+    const Case cases[] = {
+        {R"({"stall_after": 0})", [this] { return command->IsStarted() && command->LastActive().has_value(); }},
+        {R"({"drop_after": 0})", [this] { return command->IsRetryWaiting() && !command->IsStarted(); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.switches);
+        CompletionCalls().clear();
+        deployment.SetSwitch("update2", testCase.switches);
+        ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
+        ASSERT_TRUE(testsupport::PumpMessagesUntil(testCase.reached));
+
+        ShutdownCommandTransport();
+        InitCommandTransport();
+        ASSERT_TRUE(PumpUntilCompleted());
+        EXPECT_EQ(CompletionCalls()[0].type, kResultUser);
+        EXPECT_EQ(CompletionCalls()[0].code, kUserTransportStopped);
+        EXPECT_FALSE(command->IsStarted());
+
+        deployment.SetSwitch("update2", "{}");
+        CompletionCalls().clear();
+        ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
+        ASSERT_TRUE(PumpUntilCompleted());
+        PumpIdle();
+        ASSERT_EQ(CompletionCalls().size(), 1u);
+        EXPECT_EQ(CompletionCalls()[0].type, kResultOk);
+        EXPECT_EQ(CompletionCalls()[0].response, deployment.Info().configText);
+    }
+
+    CompletionCalls().clear();
+    CHttpCommand fresh;
+    ASSERT_TRUE(fresh.Get(url, nullptr, RecordCompletion));
+    ASSERT_TRUE(PumpUntilCompleted());
+    EXPECT_EQ(CompletionCalls()[0].type, kResultOk);
 }
 
 TEST_F(HttpCommandTest, RefusesWithoutUrlOrTransport)

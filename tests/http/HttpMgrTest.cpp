@@ -127,6 +127,7 @@ TEST_F(HttpMgrTest, ShutdownLeavesListedRequestsWithoutTransport)
     ShutdownDownloadTransport();
     EXPECT_EQ(request->Manager(), nullptr);
     EXPECT_EQ(request->Workshop(), nullptr);
+    EXPECT_FALSE(request->IsStarted());
     EXPECT_TRUE(request->Stop());
     EXPECT_FALSE(request->IsStarted());
 }
