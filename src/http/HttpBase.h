@@ -16,7 +16,12 @@ class CHttpMgr;
 // What one logical HTTP request keeps across its attempts, and the options of each attempt.
 // A subclass creates a fresh CCurlHttp per attempt in its Start() (bound to Workshop() and
 // Manager()), attaches its streams, calls this Start(), and decides in Done() what a finished
-// attempt means. Everything here runs on the main thread.
+// attempt means.
+//
+// A request is owned by whoever created it (the update module's or the download log's command,
+// the download task's peer); its manager only lists it, so the owner stops it, or lets the
+// destructor do so, before it goes. Only the main thread may call it: the workshop's thread
+// reaches an attempt through its CCurlHttp alone and answers through posted notices.
 class CHttpBase {
 public:
     static constexpr const char* kUserAgent = "HTTP-TVVN-1.0";
