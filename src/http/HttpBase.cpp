@@ -125,6 +125,7 @@ bool CHttpBase::Prepare()
         const std::string range = RangeText();
         if (!range.empty()) {
             curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+            request->ExpectRange(rangeStart_, rangeEnd_ != 0 ? std::optional<std::uint64_t>(rangeEnd_) : std::nullopt);
         }
     }
     if (!headerLines_.empty()) {
@@ -178,7 +179,7 @@ bool CHttpBase::Stop()
         if (curl_ && workshop_ != nullptr) {
             workshop_->RemoveRequest(CRefPtr<CCurlBase>(curl_));
         }
-        lastActive_ = 0;
+        lastActive_.reset();
     }
     ReleaseCurl();
     if (mgr_ != nullptr) {
@@ -199,6 +200,11 @@ void CHttpBase::ReleaseCurl()
 }
 
 void CHttpBase::OnStarted()
+{
+    MarkActive();
+}
+
+void CHttpBase::MarkActive()
 {
     lastActive_ = platform::GetTickCount();
 }
@@ -239,8 +245,11 @@ std::uint64_t CHttpBase::Classify() const
     return MakeResultPair(kResultOk, 0);
 }
 
-void CHttpBase::DetachTransport()
+void CHttpBase::OnTransportShutdown()
 {
     mgr_ = nullptr;
     workshop_ = nullptr;
+    countedRunning_ = false;
+    retryWaiting_ = false;
+    CHttpBase::Stop();
 }

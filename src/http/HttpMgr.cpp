@@ -32,9 +32,16 @@ bool CHttpMgr::Contains(const CHttpBase* request) const
 
 void CHttpMgr::OnCurlDone(const CRefPtr<CCurlBase>& request, std::int32_t curlCode)
 {
-    if (CHttpBase* owner = FindByCurl(request.Get())) {
-        owner->Done(kResultCurl, curlCode);
+    CHttpBase* owner = FindByCurl(request.Get());
+    if (owner == nullptr) {
+        return;
     }
+    // A body refused for lying outside the asked range ended the transfer; say why.
+    if (const std::uint64_t refusal = owner->Curl()->RangeRefusal(); refusal != 0) {
+        owner->Done(ResultPairType(refusal), ResultPairCode(refusal));
+        return;
+    }
+    owner->Done(kResultCurl, curlCode);
 }
 
 void CHttpMgr::OnCurlRecvProgress(const CRefPtr<CCurlBase>& request, std::uint32_t bytes)
@@ -184,22 +191,23 @@ void CHttpMgr::CheckTimeouts()
         if (!Contains(request)) {
             continue;
         }
-        const std::uint32_t lastActive = request->LastActive();
-        if (request->IdleTimeout() == 0 || lastActive == 0 ||
-            platform::GetTickCount() - lastActive <= request->IdleTimeout()) {
+        const std::optional<std::uint32_t> lastActive = request->LastActive();
+        if (request->IdleTimeout() == 0 || !lastActive ||
+            platform::GetTickCount() - *lastActive <= request->IdleTimeout()) {
             continue;
         }
         // Cleared first: Done may destroy the request.
-        request->SetLastActive(0);
+        request->ClearLastActive();
         request->Done(kResultUser, kUserIdleTimeout);
     }
 }
 
 void CHttpMgr::DetachAll()
 {
-    for (CHttpBase* request : requests_) {
-        request->DetachTransport();
-    }
+    const std::vector<CHttpBase*> listed = std::move(requests_);
     requests_.clear();
     running_ = 0;
+    for (CHttpBase* request : listed) {
+        request->OnTransportShutdown();
+    }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <asio/ip/tcp.hpp>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "HttpTestSupport.h"
@@ -8,6 +12,8 @@
 #include "http/HttpMgr.h"
 #include "http/HttpTransports.h"
 #include "http/ResultPair.h"
+#include "platform/Process.h"
+#include "support/TestHome.h"
 
 namespace httptests {
 namespace {
@@ -57,6 +63,30 @@ TEST_F(HttpTransferTest, GetsTheBodyIntoMemory)
     EXPECT_EQ(request->Manager(), nullptr);
 }
 
+// The last bytes before the end of a transfer are reported too, however close to the notice
+// before them they came.
+TEST_F(HttpTransferTest, ProgressNoticesAddUpToTheBodyInBothDirections)
+{
+    auto download = Request(SourceUrl("download"));
+    download->notifyProgress = true;
+    Run(*download);
+    EXPECT_EQ(download->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_EQ(download->sink->bytes.size(), package.size());
+    EXPECT_EQ(download->received, static_cast<std::int64_t>(package.size()));
+
+    // The log server refuses the unsigned body, but only after reading all of it.
+    auto upload = Request(deployment.Info().logUrl);
+    upload->notifyProgress = true;
+    upload->body = package.substr(0, 600000);
+    upload->SetMethod(CHttpBase::kMethodPost);
+    upload->SetBodySize(upload->body.size());
+    upload->AddHeaderLine("Expect:");
+    upload->AddHeaderLine("Content-Type: application/octet-stream");
+    Run(*upload);
+    EXPECT_EQ(upload->classified, MakeResultPair(kResultHttp, 403));
+    EXPECT_EQ(upload->received, static_cast<std::int64_t>(upload->body.size()));
+}
+
 TEST_F(HttpTransferTest, AnErrorStatusAbortsTheBodyAndClassifiesAsHttp)
 {
     deployment.SetSwitch("download", R"({"status": 404})");
@@ -75,6 +105,30 @@ TEST_F(HttpTransferTest, AnErrorStatusAbortsTheBodyAndClassifiesAsHttp)
     EXPECT_EQ(log.Count(L"CCurlHttp::OnRecieveHeader HTTP error code:0 httpcode:404 "), 1u);
     EXPECT_EQ(log.Count(L"CCurlHttp::OnRecieveBody HTTP error  httpcode:404 "), 1u);
     EXPECT_EQ(deployment.AwaitRequests("download", 1).size(), 1u);
+}
+
+TEST_F(HttpTransferTest, TheFinalStatusAfterAnInterimAnswerDecides)
+{
+    struct Case {
+        const char* switches;
+        std::int32_t finalStatus;
+        std::uint64_t classified;
+    };
+    const Case cases[] = {
+        {R"({"interim_status": 100, "status": 500})", 500, MakeResultPair(kResultHttp, 500)},
+        {R"({"interim_status": 100})", 200, MakeResultPair(kResultOk, 0)},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.switches);
+        deployment.SetSwitch("download", testCase.switches);
+        auto request = Request(SourceUrl("download", "/tvminiinstall.txt"));
+        Run(*request);
+        EXPECT_EQ(request->classified, testCase.classified);
+        ASSERT_FALSE(request->headers.empty());
+        EXPECT_EQ(request->headers.front().status, 100);
+        EXPECT_EQ(request->headers.back().status, testCase.finalStatus);
+        EXPECT_EQ(request->sink->bytes, testCase.finalStatus == 200 ? deployment.Info().configText : "");
+    }
 }
 
 TEST_F(HttpTransferTest, FollowsARedirectWithOneHeaderMapForBothResponses)
@@ -136,19 +190,50 @@ TEST_F(HttpTransferTest, AsksForExactlyTheRangeItWasGiven)
     EXPECT_EQ(deployment.Requests("download").size(), logged);
 }
 
-TEST_F(HttpTransferTest, ARangeAnsweredWithTheWholeFileEmptiesTheSinkFirst)
+// Bytes 100-199 asked; the worker refuses whatever does not belong there, so the sink (a data
+// file in the download engine) never gets bytes at the wrong place.
+TEST_F(HttpTransferTest, NothingOutsideTheAskedRangeReachesTheSink)
 {
-    deployment.SetSwitch("download", R"({"ignore_ranges": true})");
+    struct Case {
+        const char* switches;
+        std::uint64_t done;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"{}", MakeResultPair(kResultCurl, CURLE_OK), 100},
+        {R"({"ignore_ranges": true})", MakeResultPair(kResultHttp, kHttpRangeIgnored), 0},
+        {R"({"range_shift": 50})", MakeResultPair(kResultUser, kUserWrongLength), 0},
+        {R"({"range_extra": 50})", MakeResultPair(kResultUser, kUserWrongLength), 100},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.switches);
+        deployment.SetSwitch("download", testCase.switches);
+        auto request = Request(SourceUrl("download"));
+        request->SetRange(100, 199);
+        request->rangeRequested = true;
+        Run(*request);
+        EXPECT_EQ(MakeResultPair(request->doneType, request->doneCode), testCase.done);
+        EXPECT_TRUE(request->sink->bytes == package.substr(100, testCase.kept));
+    }
+    EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传"), 1u);
+}
+
+// HTTP/2 sends field names in lower case; they are found whatever their case.
+TEST_F(HttpTransferTest, FieldNamesMatchWhateverTheirCase)
+{
+    deployment.SetSwitch("download", R"({"lower_case_fields": true})");
     auto request = Request(SourceUrl("download"));
     request->SetRange(100, 199);
-    request->rangeRequested = true;
     Run(*request);
 
-    EXPECT_EQ(request->headers.at(0).status, 200);
-    EXPECT_EQ(request->sink->finishes, 1);
-    EXPECT_EQ(request->sink->bytesBeforeFinish, 0u);
-    EXPECT_TRUE(request->sink->bytes == package);
-    EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传，清空文件"), 1u);
+    EXPECT_EQ(request->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_TRUE(request->sink->bytes == package.substr(100, 100));
+    const ProtoValue& headers = request->headers.at(0).headers;
+    EXPECT_EQ(headers.get(L"Content-Length").string(), L"100");
+    ASSERT_NE(CCurlHttp::FindHeader(headers, L"content-RANGE"), nullptr);
+    EXPECT_EQ(CCurlHttp::FindHeader(headers, L"content-RANGE")->string(),
+              L"bytes 100-199/" + std::to_wstring(package.size()));
+    EXPECT_EQ(CCurlHttp::FindHeader(headers, L"Location"), nullptr);
 }
 
 TEST_F(HttpTransferTest, PostsAMultipartFormTheLogServerAccepts)
@@ -202,6 +287,51 @@ TEST_F(HttpTransferTest, ARedirectCancelsThePinForTheNextAttempt)
     EXPECT_EQ(request->sink->bytes, info.configText);
     EXPECT_EQ(request->primaryIp, "127.0.0.1");
     EXPECT_EQ(deployment.AwaitRequests("download", 1).size(), 1u);
+}
+
+std::uint16_t FreeLoopbackPort()
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+}
+
+// Another ordinary server, Python's http.server, started and stopped by this test. It knows no
+// ranges: a range request gets the whole file, which the worker refuses.
+TEST_F(HttpTransferTest, AnotherServerGivesTheWholeFileAndItsAnswerToARangeIsRefused)
+{
+    const std::filesystem::path python = "/usr/bin/python3";
+    if (!std::filesystem::exists(python)) {
+        GTEST_SKIP() << "no " << python;
+    }
+    const auto directory = testsupport::TestRoot() / "python-server";
+    std::filesystem::create_directories(directory);
+    const std::string content = package.substr(0, 300000);
+    std::ofstream(directory / "package.bin", std::ios::binary) << content;
+    const std::string port = std::to_string(FreeLoopbackPort());
+    const auto server = platform::StartHostProgram(
+        {python.string(),
+         {"python3", "-m", "http.server", port, "--bind", "127.0.0.1", "--directory", directory.string()}});
+    ASSERT_NE(server, nullptr);
+    const std::string url = "http://127.0.0.1:" + port + "/package.bin";
+
+    auto whole = Request(url);
+    for (int attempt = 0; attempt < 100 && whole->doneCode != CURLE_OK; ++attempt) {
+        PumpMessagesFor(std::chrono::milliseconds(attempt == 0 ? 0 : 100));
+        Run(*whole);
+    }
+    EXPECT_EQ(whole->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_TRUE(whole->sink->bytes == content);
+
+    auto ranged = Request(url);
+    ranged->SetRange(100, 199);
+    Run(*ranged);
+    EXPECT_EQ(ranged->headers.at(0).status, 200);
+    EXPECT_EQ(MakeResultPair(ranged->doneType, ranged->doneCode), MakeResultPair(kResultHttp, kHttpRangeIgnored));
+    EXPECT_TRUE(ranged->sink->bytes.empty());
+
+    server->Terminate(0);
+    EXPECT_EQ(server->Wait(10000), platform::kWaitObject0);
 }
 
 }  // namespace
