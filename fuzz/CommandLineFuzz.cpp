@@ -42,9 +42,10 @@ void CheckEntries(const CommandLine& commandLine)
             if (maximum >= 0 && static_cast<int>(values.size()) > maximum) {
                 std::abort();
             }
+            // The tokens after an unknown option are kept as they came, blank ones too.
             for (const std::wstring& value : values) {
                 std::wstring trimmed = value;
-                if (StartsLikeOption(value) || Trim(trimmed).empty()) {
+                if (StartsLikeOption(value) || (entry.letter != 0 && Trim(trimmed).empty())) {
                     std::abort();
                 }
             }
@@ -61,7 +62,8 @@ void CheckEntries(const CommandLine& commandLine)
 }  // namespace
 
 // The arguments come from whoever starts the program. Every token list parses to options with
-// no more values than they take, none of them blank or option-like, and a message that fits.
+// no more values than they take, none of them option-like or (for a known option) blank, and a
+// message that fits.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "nettool/DnsMessage.h"
+#include "text/StringUtils.h"
 
 namespace {
 
@@ -15,15 +16,10 @@ constexpr std::size_t kMaxNameText = 126;
 std::string QuestionName(std::string_view host)
 {
     std::string name;
-    while (!host.empty()) {
-        const std::size_t dot = host.find('.');
-        const std::string_view label = host.substr(0, dot);
-        host = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
-        if (label.empty()) {
-            continue;
+    for (const std::string& label : Split(std::string(host), ".")) {
+        if (!label.empty()) {
+            name += name.empty() ? label : "." + label;
         }
-        name += name.empty() ? "" : ".";
-        name += label;
     }
     return name;
 }

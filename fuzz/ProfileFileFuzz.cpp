@@ -9,6 +9,7 @@
 
 #include "platform/ProfileFile.h"
 #include "platform/TextConversion.h"
+#include "text/StringUtils.h"
 
 namespace {
 
@@ -28,16 +29,10 @@ struct Entry {
     std::abort();
 }
 
-std::wstring_view Trim(std::wstring_view text)
+std::wstring Trimmed(std::wstring_view text)
 {
-    const auto isBlank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    std::wstring copy(text);
+    return Trim(copy);
 }
 
 // The text of the file and whether writing it in its encoding gives the same bytes back.
@@ -60,15 +55,15 @@ std::vector<Entry> CandidateEntries(std::wstring_view text)
     std::wstring section;
     while (!text.empty() && entries.size() < kMaxEntries) {
         const std::size_t end = text.find(L'\n');
-        const std::wstring_view line = Trim(text.substr(0, end));
+        const std::wstring line = Trimmed(text.substr(0, end));
         text = end == std::wstring_view::npos ? std::wstring_view() : text.substr(end + 1);
         if (line.starts_with(L'[')) {
             const std::size_t close = line.find(L']');
-            section = Trim(line.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
+            section = Trimmed(std::wstring_view(line).substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
             continue;
         }
-        if (const std::size_t equals = line.find(L'='); equals != std::wstring_view::npos) {
-            entries.push_back({section, std::wstring(Trim(line.substr(0, equals)))});
+        if (const std::size_t equals = line.find(L'='); equals != std::wstring::npos) {
+            entries.push_back({section, Trimmed(std::wstring_view(line).substr(0, equals))});
         }
     }
     return entries;
