@@ -76,6 +76,7 @@ protected:
             // No cancellation point while it spins, so a termination waits for the release.
             const UnwindNote note(unwound);
             while (!released) {
+                std::this_thread::yield();
             }
             platform::Sleep(1);
             break;
