@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+// The two byte-stream interfaces. A stream belongs to whoever made it (the request that sends
+// the upload body, the task that writes its data file) and is used by one thread at a time:
+// the owner's, or the worker it hands the stream to for a transfer; none locks.
+
 // A source of bytes (an upload body, a record being parsed).
 class IBaseStream {
 public:

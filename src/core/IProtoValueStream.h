@@ -9,7 +9,8 @@ class ProtoValue;
 
 // Reads what OProtoValueStream writes, tolerating a record cut short: missing array elements
 // read as null, an object keeps the entries read before the end, a missing text length reads
-// as the empty text. Anything else malformed fails the read.
+// as the empty text. Anything else malformed fails the read. Made on the stack by whoever
+// decodes a record, over bytes it owns (or a copy), and used by that thread only.
 class IProtoValueStream : public IBufferStream {
 public:
     // Nesting deeper than this is taken as malformed rather than risking the stack.

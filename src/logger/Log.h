@@ -5,7 +5,9 @@
 
 // The logging pair: one line to the file log with the caller's source location and the same
 // line to the trace channel without it. Formats are wide, with the program's printf
-// conventions (text/Format.h); pass strings as .c_str().
+// conventions (text/Format.h); pass strings as .c_str(). Any thread may log: both loggers are
+// process-wide singletons that live until exit and write each line whole under their own
+// lock. The file logger is opened by the application's start-up on the main thread.
 inline constexpr int kLogInfo = BaseLogger::kLevelInfo;
 inline constexpr int kLogWarn = BaseLogger::kLevelWarn;
 inline constexpr int kLogError = BaseLogger::kLevelError;

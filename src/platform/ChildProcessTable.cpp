@@ -27,8 +27,9 @@ std::uint32_t ExitCodeFromStatus(int status, const std::optional<std::uint32_t>&
 
 ChildProcessTable& ChildProcessTable::Instance()
 {
-    static ChildProcessTable table;
-    return table;
+    // Never destroyed: detached reaper threads may still use it while the exit handlers run.
+    static ChildProcessTable* const table = new ChildProcessTable;
+    return *table;
 }
 
 std::shared_ptr<ChildExitState> ChildProcessTable::Watch(int processId)

@@ -21,7 +21,8 @@ struct ChildExitState {
 
 // The processes this program started and has not reaped yet. Each is reaped by a thread of its
 // own as soon as it ends, so none stays a zombie however its handles are used, and opening one
-// by id while it is listed shares its exit status.
+// by id while it is listed shares its exit status. The one instance lives until the process
+// ends, past its exit handlers, since a reaper thread may outlive them; any thread may call it.
 class ChildProcessTable {
 public:
     static ChildProcessTable& Instance();

@@ -23,7 +23,10 @@ inline constexpr ErrorCode kErrorBadExeFormat = 193;
 struct ChildExitState;
 
 // A handle to a running or ended process. Destroying it closes the handle; the process goes
-// on. Every process this program starts is reaped when it ends (ChildProcessTable).
+// on. Every process this program starts is reaped when it ends (ChildProcessTable). The
+// handle belongs to the caller that created or opened it (through the std::unique_ptr) and
+// is used by one thread at a time; handles of the same process on other threads are
+// independent.
 class Process {
 public:
     ~Process();

@@ -1,6 +1,5 @@
 #include "platform/ProfileFile.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include "platform/LastError.h"
@@ -64,20 +63,20 @@ ProfileFile ProfileFile::Parse(std::string_view bytes)
     } else {
         text = Utf8ToWide(bytes);
     }
-    const auto firstBreak = text.find(L'\n');
-    if (firstBreak != std::wstring::npos && (firstBreak == 0 || text[firstBreak - 1] != L'\r')) {
-        file.lineEnd_ = L"\n";
-    }
-    file.endsWithLineEnd_ = text.empty() || text.back() == L'\n';
     std::size_t start = 0;
     while (start < text.size()) {
-        const auto end = std::min(text.find(L'\n', start), text.size());
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r') {
-            line.pop_back();
+        const auto feed = text.find(L'\n', start);
+        if (feed == std::wstring::npos) {
+            file.lines_.push_back(Line{text.substr(start), L""});
+            break;
         }
-        file.lines_.push_back(std::move(line));
-        start = end + 1;
+        const bool crlf = feed > start && text[feed - 1] == L'\r';
+        const auto textEnd = crlf ? feed - 1 : feed;
+        file.lines_.push_back(Line{text.substr(start, textEnd - start), crlf ? L"\r\n" : L"\n"});
+        start = feed + 1;
+    }
+    if (!file.lines_.empty() && !file.lines_.front().end.empty()) {
+        file.lineEnd_ = file.lines_.front().end;
     }
     return file;
 }
@@ -85,7 +84,7 @@ ProfileFile ProfileFile::Parse(std::string_view bytes)
 std::optional<std::size_t> ProfileFile::FindSection(std::wstring_view section) const
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const auto name = SectionName(lines_[i]);
+        const auto name = SectionName(lines_[i].text);
         if (name && EqualIgnoringCase(*name, section)) {
             return i;
         }
@@ -96,7 +95,7 @@ std::optional<std::size_t> ProfileFile::FindSection(std::wstring_view section) c
 std::size_t ProfileFile::SectionEnd(std::size_t header) const
 {
     std::size_t end = header + 1;
-    while (end < lines_.size() && !SectionName(lines_[end])) {
+    while (end < lines_.size() && !SectionName(lines_[end].text)) {
         ++end;
     }
     return end;
@@ -106,7 +105,7 @@ std::optional<ProfileFile::KeyLine> ProfileFile::FindKey(std::size_t header, std
 {
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        const std::wstring_view line = Trim(lines_[i]);
+        const std::wstring_view line = Trim(lines_[i].text);
         const auto equals = line.find(L'=');
         if (line.starts_with(L';') || equals == std::wstring_view::npos) {
             continue;
@@ -136,33 +135,36 @@ void ProfileFile::SetValue(std::wstring_view section, std::wstring_view key, std
 {
     const auto header = FindSection(section);
     if (!header) {
-        lines_.push_back(L"[" + std::wstring(section) + L"]");
-        lines_.push_back(std::wstring(key) + L"=" + std::wstring(value));
-        endsWithLineEnd_ = true;
+        InsertLine(lines_.size(), L"[" + std::wstring(section) + L"]");
+        InsertLine(lines_.size(), std::wstring(key) + L"=" + std::wstring(value));
         return;
     }
     if (const auto found = FindKey(*header, key)) {
-        lines_[found->index] = found->key + L"=" + std::wstring(value);
+        lines_[found->index].text = found->key + L"=" + std::wstring(value);
         return;
     }
     std::size_t insertAt = SectionEnd(*header);
-    while (insertAt > *header + 1 && Trim(lines_[insertAt - 1]).empty()) {
+    while (insertAt > *header + 1 && Trim(lines_[insertAt - 1].text).empty()) {
         --insertAt;
     }
-    if (insertAt == lines_.size()) {
-        endsWithLineEnd_ = true;
+    InsertLine(insertAt, std::wstring(key) + L"=" + std::wstring(value));
+}
+
+void ProfileFile::InsertLine(std::size_t index, std::wstring text)
+{
+    // Only the last line can lack an end; a line placed after it gives it one.
+    if (index == lines_.size() && !lines_.empty() && lines_.back().end.empty()) {
+        lines_.back().end = lineEnd_;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::wstring(key) + L"=" + std::wstring(value));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), Line{std::move(text), lineEnd_});
 }
 
 std::string ProfileFile::Serialize() const
 {
     std::wstring text;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        text += lines_[i];
-        if (i + 1 < lines_.size() || endsWithLineEnd_) {
-            text += lineEnd_;
-        }
+    for (const Line& line : lines_) {
+        text += line.text;
+        text += line.end;
     }
     switch (encoding_) {
     case ProfileEncoding::Utf16LeWithBom:

@@ -11,8 +11,9 @@ namespace platform {
 enum class ProfileEncoding { Utf8, Utf8WithBom, Utf16LeWithBom };
 
 // The text of an INI file as lines, changed in place so that every other line, the encoding and
-// the line ends survive a write. Section and key names compare without regard to case; the first
-// matching section and key win.
+// the line ends survive a write: what is not changed is written back byte for byte. Section
+// and key names compare without regard to case; the first matching section and key win. One
+// instance belongs to one caller at a time.
 class ProfileFile {
 public:
     // A file the program creates: UTF-8 without a byte-order mark (the narrow code page of this
@@ -33,6 +34,13 @@ public:
     ProfileEncoding Encoding() const { return encoding_; }
 
 private:
+    // A line and the end it had: "\r\n", "\n", or nothing for a last line without one. A
+    // carriage return anywhere else belongs to the text and is written back as read.
+    struct Line {
+        std::wstring text;
+        std::wstring end;
+    };
+
     struct KeyLine {
         std::size_t index;
         std::wstring key;
@@ -43,10 +51,11 @@ private:
     std::size_t SectionEnd(std::size_t header) const;
     std::optional<KeyLine> FindKey(std::size_t header, std::wstring_view key) const;
 
+    void InsertLine(std::size_t index, std::wstring text);
+
     ProfileEncoding encoding_ = ProfileEncoding::Utf8;
-    std::wstring lineEnd_ = L"\r\n";
-    std::vector<std::wstring> lines_;
-    bool endsWithLineEnd_ = true;
+    std::wstring lineEnd_ = L"\r\n";  // of the lines the program adds: that of the first line
+    std::vector<Line> lines_;
 };
 
 // The value, or `defaultValue` (trailing blanks removed) when the file, the section or the key is

@@ -12,7 +12,9 @@ namespace platform {
 // An open registry key. Like the Win32 registry calls, every operation returns its error code
 // (0 on success) instead of setting the last error: 2 for a missing key or value, 5 for deleting
 // a key that still has subkeys or the root. Every operation reads the store afresh and writes it
-// back atomically, so keys opened anywhere in the process see each other's changes.
+// back atomically, so keys opened anywhere in the process see each other's changes. A key is a
+// small value owned by its caller; any thread may use any key, as a process-wide lock orders
+// the read-modify-write of the store.
 class RegistryKey {
 public:
     static ErrorCode Open(RegistryRoot root, std::wstring_view subKey, std::optional<RegistryKey>& key);

@@ -152,6 +152,17 @@ bool ThreadHandle::Terminate(std::uint32_t exitCode)
     return true;
 }
 
+TerminationHold::TerminationHold()
+{
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previousState_);
+}
+
+TerminationHold::~TerminationHold()
+{
+    int held = 0;
+    pthread_setcancelstate(previousState_, &held);
+}
+
 bool ThreadHandle::Close()
 {
     if (!state_) {

@@ -62,6 +62,21 @@ private:
     std::shared_ptr<ThreadState> state_;
 };
 
+// Holds back the termination of the calling thread while it lives: a Terminate() aimed at it
+// takes effect at its first cancellation point after the hold ends. For waits that must be
+// finished, above all those made from destructors, where the unwind would end the process.
+// Holds nest; each restores what it found. Lives on the stack of the thread it holds.
+class TerminationHold {
+public:
+    TerminationHold();
+    ~TerminationHold();
+    TerminationHold(const TerminationHold&) = delete;
+    TerminationHold& operator=(const TerminationHold&) = delete;
+
+private:
+    int previousState_ = 0;
+};
+
 // Starts `procedure(argument)` on a new thread. Returns the handle and stores the thread's
 // id in `threadId` when given; an empty handle (and last error) when no thread could start.
 // An exception escaping the procedure ends the process.

@@ -5,8 +5,8 @@
 
 namespace {
 
-// A terminated thread ends at its next cancellation point and unwinds; this long is waited
-// for that before its owner is let go. A thread in pure computation may outlast it.
+// A terminated thread ends at its next cancellation point and unwinds; one still running after
+// this long is logged before it is waited for without limit.
 constexpr std::uint32_t kTerminationGraceMs = 1000;
 
 }  // namespace
@@ -29,6 +29,7 @@ bool CSimpleThread::StartThread()
 
 bool CSimpleThread::DestroyThread(std::uint32_t timeoutMs)
 {
+    const platform::TerminationHold hold;
     if (!thread_.IsValid()) {
         return true;
     }
@@ -40,10 +41,20 @@ bool CSimpleThread::DestroyThread(std::uint32_t timeoutMs)
     if (thread_.Id() != platform::GetCurrentThreadId() && thread_.Wait(timeoutMs) == platform::kWaitTimeout) {
         VN_CORE_ERRO(L"CSimpleThread::DestroyThread线程结束超时 tid:%d ", static_cast<int>(thread_.Id()));
         thread_.Terminate(0);
-        thread_.Wait(kTerminationGraceMs);
+        WaitForTerminatedThread();
     }
     thread_.Close();
     return true;
+}
+
+void CSimpleThread::WaitForTerminatedThread() const
+{
+    if (thread_.Wait(kTerminationGraceMs) != platform::kWaitTimeout) {
+        return;
+    }
+    VN_CORE_ERRO(L"CSimpleThread::DestroyThread terminated thread still running, waiting for it tid:%d ",
+                 static_cast<int>(thread_.Id()));
+    thread_.Wait(platform::kInfinite);
 }
 
 std::uint32_t CSimpleThread::ThreadEntry(void* self)

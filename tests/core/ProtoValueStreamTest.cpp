@@ -30,12 +30,17 @@ TEST(ProtoValueStreamTest, EncodesTheDocumentedBytes)
     ProtoValue object;
     object[L"id"] = ProtoValue(5);
     ProtoValue text(L"\U0001F600");
+    ProtoValue tagged;
+    tagged[L"tags"].append(ProtoValue(L"a"));
+    tagged[L"id"] = ProtoValue(5);
 
     const struct {
         ProtoValue value;
         std::string bytes;
     } cases[] = {
         {object, Bytes({0x06, 0x01, 0x04, 0x69, 0x00, 0x64, 0x00, 0x01, 0x05})},
+        {tagged, Bytes({0x06, 0x02, 0x04, 0x69, 0x00, 0x64, 0x00, 0x01, 0x05, 0x08, 0x74, 0x00, 0x61, 0x00, 0x67,
+                        0x00, 0x73, 0x00, 0x05, 0x01, 0x04, 0x02, 0x61, 0x00})},
         {ProtoValue(), Bytes({0x00})},
         {ProtoValue(0), Bytes({0x01, 0x00})},
         {ProtoValue(127), Bytes({0x01, 0x7F})},

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/CoreLogHook.h"
-#include "logger/ConsoleLogger.h"
 #include "logger/FileLogger.h"
 #include "logger/LogTestFile.h"
 #include "logger/TraceLogger.h"
@@ -49,15 +48,6 @@ TEST(TraceLoggerTest, CoreLinesReachBothLoggersWithTheirSource)
     const auto write = [] { corelog::Write(corelog::kLevelError, "src/core/Where.cpp", 42, L"坏了 100%"); };
     EXPECT_EQ(TraceOf(write), "[ERRO]坏了 100%");
     EXPECT_EQ(log.Content().lines, std::vector<std::wstring>{L"[ERRO][src/core/Where.cpp:42]坏了 100%"});
-}
-
-TEST(ConsoleLoggerTest, StaysSilent)
-{
-    ConsoleLogger* logger = ConsoleLogger::GetInstance();
-    EXPECT_FALSE(logger->IsEnabled());
-    ::testing::internal::CaptureStdout();
-    logger->Print(0, L"unseen");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

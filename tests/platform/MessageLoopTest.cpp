@@ -2,12 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "WindowTestSupport.h"
 #include "platform/CurrentThread.h"
+#include "platform/Event.h"
 #include "platform/MessageLoop.h"
 #include "platform/MessageSending.h"
+#include "platform/MessageSource.h"
 #include "platform/Messages.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/Timers.h"
@@ -19,12 +24,50 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ScriptedWindow;
 
+// Tells another thread when this thread's message loop has run out of messages and sleeps in
+// its wait: the loop pumps its sources right before it waits, and the kernel then shows the
+// thread asleep.
+class WaitWitness : public MessageSource {
+public:
+    WaitWitness() : thread_(GetCurrentThreadId()) { AddMessageSource(*this); }
+    ~WaitWitness() override { RemoveMessageSource(*this); }
+    WaitWitness(const WaitWitness&) = delete;
+    WaitWitness& operator=(const WaitWitness&) = delete;
+
+    int WaitHandle() const override { return neverReady_.Descriptor(); }
+    void Pump() override { pumped_.Set(); }
+
+    // From another thread: returns once the loop's thread is asleep in its wait.
+    void AwaitBlockedLoop()
+    {
+        ASSERT_EQ(pumped_.Wait(10000), kWaitObject0);
+        const std::string statPath = "/proc/self/task/" + std::to_string(thread_) + "/stat";
+        while (ThreadState(statPath) != 'S') {
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    static char ThreadState(const std::string& statPath)
+    {
+        std::ifstream stat(statPath);
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto nameEnd = line.rfind(") ");
+        return nameEnd == std::string::npos || nameEnd + 2 >= line.size() ? '?' : line[nameEnd + 2];
+    }
+
+    const ThreadId thread_;
+    WakeupDescriptor neverReady_;
+    Event pumped_{Event::ResetKind::Manual, false};
+};
+
 TEST(MessageLoopTest, PostFromAnotherThreadWakesABlockedGetMessage)
 {
     ScriptedWindow window;
     const ThreadId mainThread = GetCurrentThreadId();
+    WaitWitness witness;
     std::thread poster([&] {
-        std::this_thread::sleep_for(100ms);
+        witness.AwaitBlockedLoop();
         EXPECT_TRUE(PostMessage(window.Handle(), WM_USER + 1, 42, -7));
         EXPECT_TRUE(PostThreadMessage(mainThread, WM_USER + 2, 0, 0));
     });
@@ -142,8 +185,9 @@ TEST(MessageLoopTest, AMessageSourceWakesTheLoopAndComesBeforeADueTimer)
     FakeSource source(window.Handle());
     AddMessageSource(source);
 
+    WaitWitness witness;
     std::thread input([&] {
-        std::this_thread::sleep_for(100ms);
+        witness.AwaitBlockedLoop();
         source.MakeReady();
     });
     MSG message;

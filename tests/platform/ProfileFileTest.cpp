@@ -84,6 +84,10 @@ TEST_F(ProfileFileTest, Utf8FilesKeepMarkAndLineEnds)
          "\xEF\xBB\xBF[Config]\r\nOther=\xE5\xAE\x89\r\nStartupWithOS=0\r\n"},
         {"noeol.ini", "[Config]\nStartupWithOS=1", "[Config]\nStartupWithOS=0"},
         {"other.ini", "[A]\nk=v", "[A]\nk=v\n[Config]\nStartupWithOS=0\n"},
+        // A carriage return is line end only right before a line feed; each line keeps its own end.
+        {"stray-cr.ini", "[A]\nk=v\r\r\n", "[A]\nk=v\r\r\n[Config]\nStartupWithOS=0\n"},
+        {"mixed.ini", "[A]\r\nk=v\n[Config]\r\nStartupWithOS=1\r\n", "[A]\r\nk=v\n[Config]\r\nStartupWithOS=0\r\n"},
+        {"cr-at-end.ini", "[A]\r\nk=v\r", "[A]\r\nk=v\r\r\n[Config]\r\nStartupWithOS=0\r\n"},
     };
     for (const auto& c : cases) {
         WriteHostFile(HostPath(c.name), c.before);

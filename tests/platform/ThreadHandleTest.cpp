@@ -164,6 +164,9 @@ TEST(ThreadHandleTest, TerminatingAnEndedThreadKeepsItsExitCode)
 
 TEST(ThreadHandleTest, AThreadTerminatingItselfEndsAtOnce)
 {
+    if (!kSanitizersFollowCancelledBlockingCalls) {
+        GTEST_SKIP() << "sanitizer runtime cannot follow a cancelled thread";
+    }
     std::atomic<bool> continuedAfterTerminate{false};
     BodyWithOwnHandle body{[&](ThreadHandle& own) {
         own.Terminate(11);

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "logger/FileLogger.h"
 #include "logger/LogCipher.h"
 #include "platform/CurrentThread.h"
 #include "platform/Event.h"
+#include "platform/ThreadHandle.h"
 #include "support/TestHome.h"
 #include "thread/SimpleThread.h"
 
@@ -27,12 +29,16 @@ constexpr std::uint32_t kGenerousWaitMs = 30000;
 const std::wstring kTimeoutLine = L"CSimpleThread::DestroyThread线程结束超时 tid:";
 
 // The thread behaviours under test, chosen per object.
-enum class Body { BlockForever, PollUntilStopped, DestroySelf, ReturnAtOnce };
+enum class Body { BlockForever, PollUntilStopped, DestroySelf, ReturnAtOnce, ComputeUntilReleased, WaitForGo };
 
 class TestThread : public CSimpleThread {
 public:
     explicit TestThread(Body body) : body_(body) {}
-    ~TestThread() override { DestroyThread(platform::kInfinite); }
+    ~TestThread() override
+    {
+        destroying.Set();
+        DestroyThread(platform::kInfinite);
+    }
 
     std::atomic<int> runs{0};
     std::atomic<std::uint32_t> threadId{0};
@@ -40,6 +46,8 @@ public:
     std::atomic<bool> selfDestroyReturned{false};
     platform::Event go{platform::Event::ResetKind::Manual, false};
     platform::Event finished{platform::Event::ResetKind::Manual, false};
+    platform::Event destroying{platform::Event::ResetKind::Manual, false};
+    std::atomic<bool> released{false};
 
 protected:
     void Run() override
@@ -63,6 +71,18 @@ protected:
             selfDestroyReturned = DestroyThread(platform::kInfinite);
             break;
         case Body::ReturnAtOnce:
+            break;
+        case Body::ComputeUntilReleased: {
+            // No cancellation point while it spins, so a termination waits for the release.
+            const UnwindNote note(unwound);
+            while (!released) {
+                std::this_thread::yield();
+            }
+            platform::Sleep(1);
+            break;
+        }
+        case Body::WaitForGo:
+            go.Wait(kGenerousWaitMs);
             break;
         }
         finished.Set();
@@ -123,6 +143,62 @@ TEST_F(SimpleThreadTest, AThreadStuckInABlockingCallIsTerminatedAfterTheTimeOut)
     EXPECT_LT(elapsed, std::chrono::seconds(5));
     EXPECT_TRUE(thread.unwound);
     EXPECT_EQ(TimeoutLines(thread.threadId), 1);
+}
+
+// Its owner frees what Run uses as soon as DestroyThread returns, so it must not return while
+// the terminated thread still runs, however long that takes.
+TEST_F(SimpleThreadTest, DestroyThreadReturnsOnlyOnceATerminatedThreadHasEnded)
+{
+    if (!kSanitizersFollowCancelledBlockingCalls) {
+        GTEST_SKIP() << "sanitizer runtime cannot follow a cancelled blocking call";
+    }
+    TestThread thread(Body::ComputeUntilReleased);
+    ASSERT_TRUE(thread.StartThread());
+    platform::Event destroyReturned(platform::Event::ResetKind::Manual, false);
+    std::thread releaser([&] {
+        // Longer than the grace DestroyThread gives a terminated thread before it says so.
+        destroyReturned.Wait(2500);
+        thread.released = true;
+    });
+
+    EXPECT_TRUE(thread.DestroyThread(10));
+    const bool endedBeforeReturn = thread.unwound;
+    destroyReturned.Set();
+    releaser.join();
+
+    EXPECT_TRUE(endedBeforeReturn);
+    EXPECT_EQ(TimeoutLines(thread.threadId), 1);
+}
+
+// Subclasses stop their thread in their destructor; a termination of the thread running that
+// destructor takes effect after it instead of ending the process.
+TEST_F(SimpleThreadTest, TerminatingAThreadWhileItDestroysAnotherWaitsForTheDestructor)
+{
+    struct Owner {
+        TestThread* inner = nullptr;
+        platform::Event innerReady{platform::Event::ResetKind::Manual, false};
+        std::atomic<bool> destructorFinished{false};
+    } owner;
+    const auto ownerBody = [](void* argument) -> std::uint32_t {
+        auto& state = *static_cast<Owner*>(argument);
+        {
+            TestThread inner(Body::WaitForGo);
+            inner.StartThread();
+            state.inner = &inner;
+            state.innerReady.Set();
+        }
+        state.destructorFinished = true;
+        return 0;
+    };
+    platform::ThreadHandle ownerThread = platform::BeginThread(ownerBody, &owner);
+    ASSERT_EQ(owner.innerReady.Wait(kGenerousWaitMs), platform::kWaitObject0);
+    ASSERT_EQ(owner.inner->destroying.Wait(kGenerousWaitMs), platform::kWaitObject0);
+
+    ownerThread.Terminate(1);
+    owner.inner->go.Set();
+
+    EXPECT_EQ(ownerThread.Wait(kGenerousWaitMs), platform::kWaitObject0);
+    EXPECT_TRUE(owner.destructorFinished);
 }
 
 TEST_F(SimpleThreadTest, AThreadThatHonoursTheStopRequestEndsWithoutTheTimeOutLine)

@@ -39,6 +39,8 @@ TEST_F(SourceFaultsTest, EachSwitchChangesTheAnswerOfItsSourceOnly)
         {R"({"interim_status": 100})", "0-99", CURLE_OK, 206, 100, "complete"},
         {R"({"interim_status": 100, "status": 500})", "0-99", CURLE_OK, 500, 0, "complete"},
         {R"({"lower_case_fields": true})", "0-99", CURLE_OK, 206, 100, "complete"},
+        {R"({"length_delta": 9223372036854775807})", "0-99999", CURLE_PARTIAL_FILE, 206, 100000, "short_body"},
+        {R"({"length_delta": -9223372036854775808})", "0-99999", CURLE_OK, 206, 0, "complete"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.switches);
@@ -129,8 +131,13 @@ TEST_F(SourceFaultsTest, ControlEndpointChangesSwitchesWhileRunningAndRejectsMis
     EXPECT_EQ((*state)["dns"]["mode"].asString(), "silent");
     EXPECT_EQ(Fetch({.url = deployment.Info().configUrls[2]}).status, 503);
 
-    for (const char* wrong : {R"({"sources": {"nowhere": {}}})", R"({"sources": {"update2": {"stall": 1}}})",
-                              R"({"dns": {"mode": "loud"}})", "not json"}) {
+    const std::string tooDeep = std::string(5000, '[') + std::string(5000, ']');
+    for (const std::string wrong : {R"({"sources": {"nowhere": {}}})", R"({"sources": {"update2": {"stall": 1}}})",
+                                    R"({"dns": {"mode": "loud"}})", "not json", tooDeep.c_str(),
+                                    R"({"sources": {"update2": {"status": 99}}})",
+                                    R"({"sources": {"update2": {"status": 600}}})",
+                                    R"({"sources": {"update2": {"status": 4294967496}}})",
+                                    R"({"dns": {"cname_chain": 4294967297}})", R"({"dns": {"rcode": 16}})"}) {
         SCOPED_TRACE(wrong);
         const auto rejected = client.Post("/__control", wrong, "application/json");
         ASSERT_TRUE(rejected);

@@ -3,12 +3,21 @@
 
 #include "deployment/Md5.h"
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
 #include <httplib.h>
 
+#include <array>
+#include <chrono>
+#include <functional>
 #include <sstream>
 
 namespace toolstests {
 namespace {
+
+using namespace std::chrono_literals;
 
 std::map<std::string, std::string> ParseIni(const std::string& text)
 {
@@ -164,6 +173,54 @@ TEST_F(SourceServingTest, KeepsTheConnectionAliveBetweenRequests)
     const auto requests = deployment.AwaitRequests("download", 3);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0]["client"], requests[2]["client"]);
+}
+
+// A client that never finishes its request head, whether it sends nothing or a byte now and
+// then, is dropped once the head's time is up, instead of holding its connection forever.
+TEST(SourceHeadTimeOutTest, IdleAndTricklingClientsAreDropped)
+{
+    testsupport::LocalDeployment deployment;
+    auto options = testsupport::LocalDeployment::TestOptions();
+    options.headTimeoutMs = 300;
+    deployment.Start(options);
+    const asio::ip::tcp::endpoint server(asio::ip::make_address_v4("127.0.0.1"), deployment.Info().httpPort);
+
+    asio::io_context io;
+    asio::ip::tcp::socket idle(io);
+    asio::ip::tcp::socket trickling(io);
+    idle.connect(server);
+    trickling.connect(server);
+    std::array<char, 64> idleBuffer{};
+    std::array<char, 64> tricklingBuffer{};
+    bool idleDropped = false;
+    bool tricklingDropped = false;
+    idle.async_read_some(asio::buffer(idleBuffer), [&](const std::error_code& error, std::size_t) {
+        idleDropped = error == asio::error::eof || error == asio::error::connection_reset;
+    });
+    trickling.async_read_some(asio::buffer(tricklingBuffer), [&](const std::error_code& error, std::size_t) {
+        tricklingDropped = error == asio::error::eof || error == asio::error::connection_reset;
+    });
+
+    const std::string head = "GET /tvinstaller.exe HTTP/1.1\r\nHost: download.vnmini.localhost\r\nX-Slow: ";
+    asio::write(trickling, asio::buffer(head));
+    asio::steady_timer pace(io);
+    std::function<void()> trickle = [&] {
+        pace.expires_after(50ms);
+        pace.async_wait([&](const std::error_code& error) {
+            if (error || tricklingDropped) {
+                return;
+            }
+            std::error_code ignored;
+            asio::write(trickling, asio::buffer("a", 1), ignored);
+            trickle();
+        });
+    };
+    trickle();
+    // Far beyond the head's time, so a server that never drops them fails instead of hanging.
+    io.run_for(10s);
+
+    EXPECT_TRUE(idleDropped);
+    EXPECT_TRUE(tricklingDropped);
 }
 
 }  // namespace

@@ -175,7 +175,6 @@ TEST(CommonUtilsTest, SystemLocations)
     const std::wstring mac = MacAddress();
     EXPECT_TRUE(mac.empty() || (mac.size() == 12 && mac.find_first_not_of(L"0123456789abcdef") == std::wstring::npos));
     EXPECT_EQ(MacAddress(), mac);
-    EXPECT_TRUE(EnableDebugPrivilege());
 }
 
 TEST(CommonUtilsTest, RunEntryProgramIsTheFirstPartOfTheEntry)

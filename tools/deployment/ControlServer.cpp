@@ -31,7 +31,8 @@ ControlServer::ControlServer(const std::string& address, std::uint16_t port, Swi
         }
         try {
             switches.Apply(*json);
-        } catch (const std::invalid_argument& error) {
+        } catch (const std::exception& error) {
+            // Whatever the body holds, a bad request is the client's mistake, never a 500.
             response.status = 400;
             response.set_content(std::string(error.what()) + "\n", "text/plain");
             return;

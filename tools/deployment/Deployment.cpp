@@ -163,6 +163,7 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     info.configText = config.Text();
 
     serving = std::make_unique<ServingContext>(ServingContext{switches, *requestLog, *sourceMap, {}});
+    serving->headTimeout = std::chrono::milliseconds(options.headTimeoutMs);
     serving->resources[kConfigPath] = {std::make_shared<TextContent>(info.configText), "text/plain"};
     serving->resources[kPackagePath] = {package, "application/octet-stream"};
 

@@ -56,7 +56,7 @@ DeploymentOptions DeploymentOptions::FromJson(const Json::Value& json)
     RequireObjectWithKeys(json, "options",
                           {"address", "mirrors", "http_port", "https_port", "log_port", "control_port", "dns_address",
                            "dns_port", "package", "package_size", "work_dir", "version", "cdn_min_speed", "ssl_url",
-                           "config", "faults", "dns", "dns_table", "carrier_answer"});
+                           "config", "faults", "dns", "dns_table", "carrier_answer", "head_timeout_ms"});
     DeploymentOptions options;
     const auto has = [&](const char* key) { return json.isMember(key); };
     if (has("address")) options.address = ReadString(json, "address");
@@ -74,6 +74,7 @@ DeploymentOptions DeploymentOptions::FromJson(const Json::Value& json)
     if (has("cdn_min_speed")) options.cdnMinSpeed = ReadSigned(json, "cdn_min_speed");
     if (has("ssl_url")) options.sslUrl = ReadBool(json, "ssl_url");
     if (has("carrier_answer")) options.carrierAnswer = ReadString(json, "carrier_answer");
+    if (has("head_timeout_ms")) options.headTimeoutMs = ReadUnsigned(json, "head_timeout_ms");
     if (has("dns")) options.dns = DnsSwitches::FromJson(json["dns"]);
     if (has("config")) {
         const auto& config = json["config"];

@@ -38,6 +38,7 @@ struct DeploymentOptions {
     DnsSwitches dns;                                           // "dns": DNS switches
     std::map<std::string, std::vector<std::string>> dnsTable;  // "dns_table": {name: [addresses]}
     std::string carrierAnswer = "4.4.4.4";  // "carrier_answer": what the carrier probe host resolves to
+    std::uint64_t headTimeoutMs = 10000;    // "head_timeout_ms": a source drops a client whose request head takes longer
 
     // Throws std::invalid_argument on unknown keys or wrong types.
     static DeploymentOptions FromJson(const Json::Value& json);

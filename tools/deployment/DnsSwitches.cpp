@@ -42,13 +42,10 @@ DnsSwitches DnsSwitches::FromJson(const Json::Value& json)
         switches.mode = ModeFromName(ReadString(json, "mode"));
     }
     if (json.isMember("rcode")) {
-        switches.rcode = static_cast<int>(ReadUnsigned(json, "rcode") & 0xF);
+        switches.rcode = static_cast<int>(ReadUnsignedInRange(json, "rcode", 0, 15));
     }
     if (json.isMember("cname_chain")) {
-        switches.cnameChain = static_cast<int>(ReadUnsigned(json, "cname_chain"));
-        if (switches.cnameChain < 1 || switches.cnameChain > 8) {
-            throw std::invalid_argument("\"cname_chain\" must be 1 to 8");
-        }
+        switches.cnameChain = static_cast<int>(ReadUnsignedInRange(json, "cname_chain", 1, 8));
     }
     return switches;
 }

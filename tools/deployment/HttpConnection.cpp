@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <type_traits>
 
 namespace deployment {
@@ -60,6 +61,19 @@ std::string LowerCaseFieldNames(std::string head)
     return head;
 }
 
+// The announced length: the true one moved by the switch's delta, kept between zero and the
+// largest length a client can take (a signed 64-bit count).
+std::uint64_t AnnouncedLength(std::uint64_t length, std::int64_t delta)
+{
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (delta < 0) {
+        const auto cut = static_cast<std::uint64_t>(-(delta + 1)) + 1;
+        return cut >= length ? 0 : length - cut;
+    }
+    const auto grown = static_cast<std::uint64_t>(delta);
+    return length >= kLargest || grown >= kLargest - length ? kLargest : length + grown;
+}
+
 std::string EndpointText(const asio::ip::tcp::endpoint& endpoint)
 {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
@@ -107,8 +121,21 @@ void HttpConnection<Stream>::Start()
 template <typename Stream>
 void HttpConnection<Stream>::ReadHead()
 {
+    // One deadline for the whole head, waiting for it included: a client sending nothing, or a
+    // byte now and then, is dropped when it passes.
+    readingHead_ = true;
+    timer_.expires_after(context_.headTimeout);
+    timer_.async_wait([self = this->shared_from_this()](const std::error_code& error) {
+        // A time-out that raced with the head's arrival is stale: the timer was cancelled or
+        // set again by then.
+        if (!error && self->readingHead_ && self->timer_.expiry() <= std::chrono::steady_clock::now()) {
+            self->Close();
+        }
+    });
     asio::async_read_until(stream_, readBuffer_, "\r\n\r\n",
                            [self = this->shared_from_this()](const std::error_code& error, std::size_t length) {
+                               self->readingHead_ = false;
+                               self->timer_.cancel();
                                if (error) {
                                    self->Close();
                                    return;
@@ -225,8 +252,7 @@ void HttpConnection<Stream>::PrepareBody(const HttpRequestHead& request, const R
         fields += "Content-Range: bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
                   std::to_string(size) + "\r\n";
     }
-    const auto announced =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(length) + faults.lengthDelta));
+    const auto announced = AnnouncedLength(length, faults.lengthDelta);
     response_.body = resource;
     response_.bodyLength = std::min(length, announced);
     response_.closeAfterBody = announced > length;

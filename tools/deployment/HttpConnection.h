@@ -19,6 +19,8 @@ namespace deployment {
 // One client connection of a source, plain or TLS: HTTP/1.1 with keep-alive, GET and HEAD
 // of the served resources, single byte ranges, and the source's fault switches applied to
 // every response. Each finished response (or one cut short) becomes a line of the request log.
+// A client that does not complete a request head within the context's head time-out is
+// dropped. Owned by the handlers it has pending (shared_from_this); runs on the io thread.
 template <typename Stream>
 class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream>> {
 public:
@@ -60,6 +62,7 @@ private:
     std::string server_;
     asio::ip::address_v4 localAddress_;
     Response response_;
+    bool readingHead_ = false;
 };
 
 }  // namespace deployment

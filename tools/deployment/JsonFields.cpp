@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace deployment {
 namespace {
@@ -33,6 +34,17 @@ std::uint64_t ReadUnsigned(const Json::Value& json, const char* key)
         Fail(key, "a non-negative integer");
     }
     return value.asUInt64();
+}
+
+std::uint64_t ReadUnsignedInRange(const Json::Value& json, const char* key, std::uint64_t lowest,
+                                  std::uint64_t highest)
+{
+    const auto value = ReadUnsigned(json, key);
+    if (value < lowest || value > highest) {
+        throw std::invalid_argument(std::string("\"") + key + "\" must be " + std::to_string(lowest) + " to " +
+                                    std::to_string(highest));
+    }
+    return value;
 }
 
 std::int64_t ReadSigned(const Json::Value& json, const char* key)

@@ -12,7 +12,13 @@ std::optional<Json::Value> ParseJson(std::string_view text, std::string* errors)
     Json::Value json;
     std::string ignored;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &json, errors ? errors : &ignored)) {
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &json, errors ? errors : &ignored)) {
+            return std::nullopt;
+        }
+    } catch (const Json::Exception& error) {
+        // The reader throws instead of reporting some errors, such as nesting beyond its limit.
+        (errors ? *errors : ignored) = error.what();
         return std::nullopt;
     }
     return json;

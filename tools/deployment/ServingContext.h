@@ -5,6 +5,7 @@
 #include "deployment/SourceMap.h"
 #include "deployment/SwitchBoard.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ struct ServingContext {
     RequestLog& requestLog;
     const SourceMap& sources;
     std::map<std::string, Resource> resources;  // by path, served by every source
+    std::chrono::milliseconds headTimeout{10000};  // for each request head, idle time included
 };
 
 }  // namespace deployment

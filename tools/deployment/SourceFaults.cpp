@@ -21,7 +21,7 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
         faults.dropAfter = ReadUnsigned(json, "drop_after");
     }
     if (json.isMember("status")) {
-        faults.status = static_cast<int>(ReadUnsigned(json, "status"));
+        faults.status = static_cast<int>(ReadUnsignedInRange(json, "status", 100, 599));
     }
     if (json.isMember("redirect")) {
         faults.redirect = ReadString(json, "redirect");

@@ -10,6 +10,7 @@ namespace deployment {
 namespace {
 
 constexpr int kFreePortAttempts = 20;
+constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
 
 asio::ip::tcp::acceptor Listen(asio::io_context& io, const asio::ip::address_v4& address, std::uint16_t port,
                                std::error_code& error)
@@ -52,7 +53,7 @@ std::uint16_t SourceServer::BindAll(const std::vector<asio::ip::address_v4>& add
                 break;
             }
             chosen = acceptor.local_endpoint().port();
-            bound.push_back(std::make_unique<Listener>(Listener{std::move(acceptor), tls}));
+            bound.push_back(std::make_unique<Listener>(Listener{std::move(acceptor), tls, asio::steady_timer(io_)}));
         }
         if (!error) {
             for (auto& listener : bound) {
@@ -79,14 +80,24 @@ void SourceServer::Accept(Listener& listener)
         if (error == asio::error::operation_aborted) {
             return;
         }
-        if (!error) {
-            socket.set_option(asio::ip::tcp::no_delay(true));
-            if (listener.tls) {
-                using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
-                std::make_shared<HttpConnection<TlsStream>>(TlsStream(std::move(socket), tls_), *context_)->Start();
-            } else {
-                std::make_shared<HttpConnection<asio::ip::tcp::socket>>(std::move(socket), *context_)->Start();
-            }
+        if (error) {
+            // Out of descriptors (or memory) the next accept fails at once too: wait for
+            // connections to end instead of spinning.
+            listener.backOff.expires_after(kAcceptBackOff);
+            listener.backOff.async_wait([this, &listener](const std::error_code& waitError) {
+                if (!waitError) {
+                    Accept(listener);
+                }
+            });
+            return;
+        }
+        std::error_code ignored;
+        socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+        if (listener.tls) {
+            using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
+            std::make_shared<HttpConnection<TlsStream>>(TlsStream(std::move(socket), tls_), *context_)->Start();
+        } else {
+            std::make_shared<HttpConnection<asio::ip::tcp::socket>>(std::move(socket), *context_)->Start();
         }
         Accept(listener);
     });
