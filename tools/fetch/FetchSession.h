@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FetchOptions.h"
+
+namespace fetch {
+
+// Exit codes of the program.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitFailed = 2;
+inline constexpr int kExitWrongMd5 = 3;
+inline constexpr int kExitInterrupted = 130;
+
+// One download through the engine on this thread's message loop: the engine's timer, the
+// transports' 500 ms retry and idle checks, a progress line on stderr each second, and SIGINT
+// or SIGTERM cancelling the task (its meta file saved). Run it on the main thread before any
+// other thread has started.
+class FetchSession {
+public:
+    explicit FetchSession(Options options) : options_(std::move(options)) {}
+
+    // Returns the exit code; prints "et=<n> ec=<n>" on stdout when the download ended.
+    int Run();
+
+private:
+    static void OnProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded, std::uint32_t speed);
+    static void OnCompleted(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
+    void Interrupt();
+    void WaitForReportUpload();
+    int Verdict(const std::string& hostPath) const;
+
+    Options options_;
+    std::wstring systemPath_;
+    bool completed_ = false;
+    bool interrupted_ = false;
+    std::int32_t et_ = 0;
+    std::int32_t ec_ = 0;
+};
+
+// The lowercase hex MD5 of a file; empty when it cannot be read.
+std::string FileMd5(const std::string& hostPath);
+
+}  // namespace fetch
