@@ -80,11 +80,7 @@ std::size_t CCurlBase::WriteCallback(char* data, std::size_t size, std::size_t c
         return taken;
     }
     self->lastNotifyTick_ = platform::GetTickCount();
-    PostCurlRecvProgress(hold, static_cast<std::uint32_t>(self->pendingBytes_));
-    if (self->workshop_ != nullptr) {
-        self->workshop_->SpeedCenter().AddDownloadSize(self->pendingBytes_);
-    }
-    self->pendingBytes_ = 0;
+    self->PostReceived();
     return taken;
 }
 
@@ -96,9 +92,40 @@ std::size_t CCurlBase::ReadCallback(char* buffer, std::size_t size, std::size_t 
     }
     const CRefPtr<CCurlBase> hold(self);
     const std::size_t given = self->CallWhileActive([&] { return self->OnSendBody(buffer, size * count); });
+    self->pendingSentBytes_ += given;
     if (self->notifyProgress_ && platform::GetTickCount() - self->lastNotifyTick_ > kSendProgressIntervalMs) {
         self->lastNotifyTick_ = platform::GetTickCount();
-        PostCurlSendProgress(hold, static_cast<std::uint32_t>(given));
+        self->PostSent();
     }
     return given;
+}
+
+void CCurlBase::PostReceived()
+{
+    if (pendingBytes_ == 0) {
+        return;
+    }
+    PostCurlRecvProgress(CRefPtr<CCurlBase>(this), static_cast<std::uint32_t>(pendingBytes_));
+    if (workshop_ != nullptr) {
+        workshop_->SpeedCenter().AddDownloadSize(pendingBytes_);
+    }
+    pendingBytes_ = 0;
+}
+
+void CCurlBase::PostSent()
+{
+    if (pendingSentBytes_ == 0) {
+        return;
+    }
+    PostCurlSendProgress(CRefPtr<CCurlBase>(this), static_cast<std::uint32_t>(pendingSentBytes_));
+    pendingSentBytes_ = 0;
+}
+
+void CCurlBase::PostRemainingProgress()
+{
+    if (!notifyProgress_) {
+        return;
+    }
+    PostReceived();
+    PostSent();
 }

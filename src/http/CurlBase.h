@@ -41,6 +41,9 @@ public:
     void Deactivate() { active_.store(false); }
 
     void SetNotifyProgress(bool notify) { notifyProgress_ = notify; }
+    // Worker thread, once curl has finished the transfer and before its end is posted: the
+    // bytes since the last notices, so that the notices add up to the whole body.
+    void PostRemainingProgress();
 
     // Closes the sink and the source; waits for a callback that is using them to finish.
     virtual void CloseStreams() = 0;
@@ -60,6 +63,9 @@ private:
     // Runs `call` under the stream lock while the request is active; 0 otherwise.
     template <typename Call>
     std::size_t CallWhileActive(Call call);
+    // Worker thread: notices of the bytes since the last one, if any.
+    void PostReceived();
+    void PostSent();
 
     CURL* easy_ = nullptr;
     CurlListener* listener_;
@@ -68,6 +74,7 @@ private:
     CCurlWorkshop* workshop_;
     bool notifyProgress_ = false;
     std::uint64_t pendingBytes_ = 0;
+    std::uint64_t pendingSentBytes_ = 0;
     std::uint32_t lastNotifyTick_ = 0;
     mutable CCriticalLock streamLock_;
 };

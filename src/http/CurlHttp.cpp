@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "http/CurlListener.h"
+#include "http/ResultPair.h"
 #include "logger/Log.h"
 #include "thread/CriticalLockGuard.h"
 #include "thread/RefPtr.h"
@@ -12,6 +13,24 @@
 namespace {
 
 constexpr std::size_t kLoggedErrorBodyBytes = 1000;
+
+// "bytes 100-199/3145728" -> 100; empty when the value has another shape.
+std::optional<std::uint64_t> FirstByteOfContentRange(const std::wstring& value)
+{
+    constexpr std::wstring_view kUnit = L"bytes ";
+    if (value.size() <= kUnit.size() || value.compare(0, kUnit.size(), kUnit) != 0) {
+        return std::nullopt;
+    }
+    std::uint64_t first = 0;
+    std::size_t position = kUnit.size();
+    for (; position < value.size() && value[position] >= L'0' && value[position] <= L'9'; ++position) {
+        first = first * 10 + static_cast<std::uint64_t>(value[position] - L'0');
+    }
+    if (position == kUnit.size() || position == value.size() || value[position] != L'-') {
+        return std::nullopt;
+    }
+    return first;
+}
 
 }  // namespace
 
@@ -49,6 +68,17 @@ void CCurlHttp::ResetForAttempt()
     headers_.reset();
     curl_mime_free(form_);
     form_ = nullptr;
+    expectedFirst_.reset();
+    expectedLast_.reset();
+    answeredFirst_.reset();
+    bodyTaken_ = 0;
+    rangeRefusal_ = 0;
+}
+
+void CCurlHttp::ExpectRange(std::uint64_t first, std::optional<std::uint64_t> last)
+{
+    expectedFirst_ = first;
+    expectedLast_ = last;
 }
 
 curl_slist* CCurlHttp::AddHeaderLine(const std::string& line)
@@ -98,16 +128,17 @@ std::int32_t CCurlHttp::FetchStatus()
 std::size_t CCurlHttp::OnRecieveHeader(const char* data, std::size_t length)
 {
     const CRefPtr<CCurlBase> self(this);
-    if (httpCode_ == kNoStatus || (httpCode_ >= 300 && httpCode_ <= 399)) {
+    // The first line of a response: the first one, or the one after an interim answer or a
+    // redirect being followed. Only the final answer's status may decide the transfer.
+    if (httpCode_ == kNoStatus || (httpCode_ >= 100 && httpCode_ <= 199) || (httpCode_ >= 300 && httpCode_ <= 399)) {
         const std::int32_t result = FetchStatus();
+        answeredFirst_.reset();
+        bodyTaken_ = 0;
         if (result != 0 || !IsSuccessStatus(httpCode_)) {
             VN_ERRO(L"CCurlHttp::OnRecieveHeader HTTP error code:%d httpcode:%d ", result, httpCode_);
         }
-        if (httpCode_ == 200 && rangeRequested_) {
+        if (httpCode_ == 200 && expectedFirst_) {
             VN_INFO(L"httpcode==200 不支持断点续传，清空文件");
-            if (sink_) {
-                sink_->Finish();
-            }
         }
     }
     if (!IsSuccessStatus(httpCode_)) {
@@ -131,7 +162,40 @@ void CCurlHttp::StoreHeaderLine(const std::string& line)
     }
     std::wstring name = AnsiToWide(line.substr(0, colon));
     std::wstring value = AnsiToWide(line.substr(colon + 1));
-    headers_[Trim(name)] = ProtoValue(Trim(value));
+    name = Trim(name);
+    value = Trim(value);
+    if (name == L"Content-Range") {
+        answeredFirst_ = FirstByteOfContentRange(value);
+    }
+    headers_[name] = ProtoValue(value);
+}
+
+std::size_t CCurlHttp::BytesInRange(std::size_t length)
+{
+    if (!expectedFirst_) {
+        return length;
+    }
+    if (httpCode_ != 206) {
+        rangeRefusal_ = MakeResultPair(kResultHttp, kHttpRangeIgnored);
+        VN_ERRO(L"CCurlHttp::OnRecieveBody range %I64u- answered with httpcode:%d", *expectedFirst_, httpCode_);
+        return 0;
+    }
+    if (answeredFirst_ != expectedFirst_) {
+        rangeRefusal_ = MakeResultPair(kResultUser, kUserWrongLength);
+        VN_ERRO(L"CCurlHttp::OnRecieveBody range %I64u- answered from %I64d", *expectedFirst_,
+                answeredFirst_ ? static_cast<std::int64_t>(*answeredFirst_) : -1LL);
+        return 0;
+    }
+    if (!expectedLast_) {
+        return length;
+    }
+    const std::uint64_t left = *expectedLast_ - *expectedFirst_ + 1 - bodyTaken_;
+    if (length <= left) {
+        return length;
+    }
+    rangeRefusal_ = MakeResultPair(kResultUser, kUserWrongLength);
+    VN_ERRO(L"CCurlHttp::OnRecieveBody range %I64u-%I64u answered with more bytes", *expectedFirst_, *expectedLast_);
+    return static_cast<std::size_t>(left);
 }
 
 std::size_t CCurlHttp::OnRecieveBody(const char* data, std::size_t length)
@@ -144,11 +208,17 @@ std::size_t CCurlHttp::OnRecieveBody(const char* data, std::size_t length)
     if (!sink_) {
         return 0;
     }
-    const std::int32_t written = sink_->Write(data, static_cast<std::uint32_t>(length));
+    // Fewer bytes taken than given ends the transfer.
+    const std::size_t inRange = BytesInRange(length);
+    if (inRange == 0) {
+        return 0;
+    }
+    const std::int32_t written = sink_->Write(data, static_cast<std::uint32_t>(inRange));
     if (written < 0) {
         VN_ERRO(L"CCurlHttp::OnRecieveBody  Write file error %d", sink_->LastError());
         return 0;
     }
+    bodyTaken_ += static_cast<std::uint64_t>(written);
     return static_cast<std::size_t>(written);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/BaseStream.h"
@@ -31,8 +32,16 @@ public:
     // Main thread, before the request is handed over: forget what an earlier preparation set.
     void ResetForAttempt();
     void SetUploadTotal(std::uint64_t bytes) { uploadTotal_ = bytes; }
+    // The owner's mark of a range request.
     void SetRangeRequested(bool requested) { rangeRequested_ = requested; }
     bool RangeRequested() const { return rangeRequested_; }
+    // The byte range the transfer asks for (`last` empty: to the end). The worker then takes
+    // only a 206 answer whose Content-Range starts at `first`, and no more than the range's
+    // length; anything else ends the transfer with nothing of it in the sink.
+    void ExpectRange(std::uint64_t first, std::optional<std::uint64_t> last);
+    // Main thread, after OnCurlDone: why the worker refused the body (a packed result pair,
+    // ResultPair.h), or 0.
+    std::uint64_t RangeRefusal() const { return rangeRefusal_; }
     // Appends to the extra header lines and returns the list for CURLOPT_HTTPHEADER.
     curl_slist* AddHeaderLine(const std::string& line);
     // Appends to the connect-to entries and returns the list for CURLOPT_CONNECT_TO.
@@ -56,12 +65,20 @@ private:
 
     std::int32_t FetchStatus();
     void StoreHeaderLine(const std::string& line);
+    // How many of `length` body bytes belong to the expected range; sets the refusal otherwise.
+    std::size_t BytesInRange(std::size_t length);
 
     ProtoValue headers_;
     std::int32_t httpCode_ = kNoStatus;
     std::uint64_t uploadTotal_ = 0;
     std::uint64_t uploaded_ = 0;
     bool rangeRequested_ = false;
+    std::optional<std::uint64_t> expectedFirst_;
+    std::optional<std::uint64_t> expectedLast_;
+    // Of the response under way: where its Content-Range starts, and the body bytes taken.
+    std::optional<std::uint64_t> answeredFirst_;
+    std::uint64_t bodyTaken_ = 0;
+    std::uint64_t rangeRefusal_ = 0;
     std::string primaryIp_;
     std::unique_ptr<OBaseStream> sink_;
     std::unique_ptr<IBaseStream> source_;

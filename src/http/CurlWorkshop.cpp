@@ -134,6 +134,7 @@ int CCurlWorkshop::ReadInfo()
             runningList_.erase(found);
         }
         ++handled;
+        request->PostRemainingProgress();
         PostCurlDone(request, result);
         if (request->Easy() != nullptr) {
             curl_multi_remove_handle(multi_, request->Easy());

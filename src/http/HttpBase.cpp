@@ -125,6 +125,7 @@ bool CHttpBase::Prepare()
         const std::string range = RangeText();
         if (!range.empty()) {
             curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+            request->ExpectRange(rangeStart_, rangeEnd_ != 0 ? std::optional<std::uint64_t>(rangeEnd_) : std::nullopt);
         }
     }
     if (!headerLines_.empty()) {

@@ -32,9 +32,16 @@ bool CHttpMgr::Contains(const CHttpBase* request) const
 
 void CHttpMgr::OnCurlDone(const CRefPtr<CCurlBase>& request, std::int32_t curlCode)
 {
-    if (CHttpBase* owner = FindByCurl(request.Get())) {
-        owner->Done(kResultCurl, curlCode);
+    CHttpBase* owner = FindByCurl(request.Get());
+    if (owner == nullptr) {
+        return;
     }
+    // A body refused for lying outside the asked range ended the transfer; say why.
+    if (const std::uint64_t refusal = owner->Curl()->RangeRefusal(); refusal != 0) {
+        owner->Done(ResultPairType(refusal), ResultPairCode(refusal));
+        return;
+    }
+    owner->Done(kResultCurl, curlCode);
 }
 
 void CHttpMgr::OnCurlRecvProgress(const CRefPtr<CCurlBase>& request, std::uint32_t bytes)

@@ -20,8 +20,14 @@ enum ResultType : std::int32_t {
 inline constexpr std::int32_t kUserAlreadyStarted = -1;
 inline constexpr std::int32_t kUserNothingToTransfer = 2005;
 inline constexpr std::int32_t kUserIdleTimeout = 3002;
+// The answer to a range request does not start where it was asked, or runs past its end.
+inline constexpr std::int32_t kUserWrongLength = 2009;
 // A byte range whose end lies before its start.
 inline constexpr std::int32_t kUserInvalidRange = 3004;
+
+// With kResultHttp: a range request answered with something other than 206 (the whole
+// resource, as a rule).
+inline constexpr std::int32_t kHttpRangeIgnored = 2008;
 
 constexpr std::uint64_t MakeResultPair(std::int32_t type, std::int32_t code)
 {

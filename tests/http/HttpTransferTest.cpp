@@ -57,6 +57,30 @@ TEST_F(HttpTransferTest, GetsTheBodyIntoMemory)
     EXPECT_EQ(request->Manager(), nullptr);
 }
 
+// The last bytes before the end of a transfer are reported too, however close to the notice
+// before them they came.
+TEST_F(HttpTransferTest, ProgressNoticesAddUpToTheBodyInBothDirections)
+{
+    auto download = Request(SourceUrl("download"));
+    download->notifyProgress = true;
+    Run(*download);
+    EXPECT_EQ(download->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_EQ(download->sink->bytes.size(), package.size());
+    EXPECT_EQ(download->received, static_cast<std::int64_t>(package.size()));
+
+    // The log server refuses the unsigned body, but only after reading all of it.
+    auto upload = Request(deployment.Info().logUrl);
+    upload->notifyProgress = true;
+    upload->body = package.substr(0, 600000);
+    upload->SetMethod(CHttpBase::kMethodPost);
+    upload->SetBodySize(upload->body.size());
+    upload->AddHeaderLine("Expect:");
+    upload->AddHeaderLine("Content-Type: application/octet-stream");
+    Run(*upload);
+    EXPECT_EQ(upload->classified, MakeResultPair(kResultHttp, 403));
+    EXPECT_EQ(upload->received, static_cast<std::int64_t>(upload->body.size()));
+}
+
 TEST_F(HttpTransferTest, AnErrorStatusAbortsTheBodyAndClassifiesAsHttp)
 {
     deployment.SetSwitch("download", R"({"status": 404})");
@@ -75,6 +99,30 @@ TEST_F(HttpTransferTest, AnErrorStatusAbortsTheBodyAndClassifiesAsHttp)
     EXPECT_EQ(log.Count(L"CCurlHttp::OnRecieveHeader HTTP error code:0 httpcode:404 "), 1u);
     EXPECT_EQ(log.Count(L"CCurlHttp::OnRecieveBody HTTP error  httpcode:404 "), 1u);
     EXPECT_EQ(deployment.AwaitRequests("download", 1).size(), 1u);
+}
+
+TEST_F(HttpTransferTest, TheFinalStatusAfterAnInterimAnswerDecides)
+{
+    struct Case {
+        const char* switches;
+        std::int32_t finalStatus;
+        std::uint64_t classified;
+    };
+    const Case cases[] = {
+        {R"({"interim_status": 100, "status": 500})", 500, MakeResultPair(kResultHttp, 500)},
+        {R"({"interim_status": 100})", 200, MakeResultPair(kResultOk, 0)},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.switches);
+        deployment.SetSwitch("download", testCase.switches);
+        auto request = Request(SourceUrl("download", "/tvminiinstall.txt"));
+        Run(*request);
+        EXPECT_EQ(request->classified, testCase.classified);
+        ASSERT_FALSE(request->headers.empty());
+        EXPECT_EQ(request->headers.front().status, 100);
+        EXPECT_EQ(request->headers.back().status, testCase.finalStatus);
+        EXPECT_EQ(request->sink->bytes, testCase.finalStatus == 200 ? deployment.Info().configText : "");
+    }
 }
 
 TEST_F(HttpTransferTest, FollowsARedirectWithOneHeaderMapForBothResponses)
@@ -136,19 +184,32 @@ TEST_F(HttpTransferTest, AsksForExactlyTheRangeItWasGiven)
     EXPECT_EQ(deployment.Requests("download").size(), logged);
 }
 
-TEST_F(HttpTransferTest, ARangeAnsweredWithTheWholeFileEmptiesTheSinkFirst)
+// Bytes 100-199 asked; the worker refuses whatever does not belong there, so the sink (a data
+// file in the download engine) never gets bytes at the wrong place.
+TEST_F(HttpTransferTest, NothingOutsideTheAskedRangeReachesTheSink)
 {
-    deployment.SetSwitch("download", R"({"ignore_ranges": true})");
-    auto request = Request(SourceUrl("download"));
-    request->SetRange(100, 199);
-    request->rangeRequested = true;
-    Run(*request);
-
-    EXPECT_EQ(request->headers.at(0).status, 200);
-    EXPECT_EQ(request->sink->finishes, 1);
-    EXPECT_EQ(request->sink->bytesBeforeFinish, 0u);
-    EXPECT_TRUE(request->sink->bytes == package);
-    EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传，清空文件"), 1u);
+    struct Case {
+        const char* switches;
+        std::uint64_t done;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"{}", MakeResultPair(kResultCurl, CURLE_OK), 100},
+        {R"({"ignore_ranges": true})", MakeResultPair(kResultHttp, kHttpRangeIgnored), 0},
+        {R"({"range_shift": 50})", MakeResultPair(kResultUser, kUserWrongLength), 0},
+        {R"({"range_extra": 50})", MakeResultPair(kResultUser, kUserWrongLength), 100},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.switches);
+        deployment.SetSwitch("download", testCase.switches);
+        auto request = Request(SourceUrl("download"));
+        request->SetRange(100, 199);
+        request->rangeRequested = true;
+        Run(*request);
+        EXPECT_EQ(MakeResultPair(request->doneType, request->doneCode), testCase.done);
+        EXPECT_TRUE(request->sink->bytes == package.substr(100, testCase.kept));
+    }
+    EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传"), 1u);
 }
 
 TEST_F(HttpTransferTest, PostsAMultipartFormTheLogServerAccepts)

@@ -25,6 +25,7 @@ TEST_F(SourceFaultsTest, EachSwitchChangesTheAnswerOfItsSourceOnly)
         long status;
         std::uint64_t bodyLength;  // of the package bytes from the range's start
         const char* result;        // in the request log
+        std::uint64_t skipped = 0;  // bytes between the range's start and the body's
     };
     const Case cases[] = {
         {R"({"status": 404})", "0-99", CURLE_OK, 404, 0, "complete"},
@@ -33,6 +34,11 @@ TEST_F(SourceFaultsTest, EachSwitchChangesTheAnswerOfItsSourceOnly)
         {R"({"drop_after": 5000})", "0-99999", CURLE_PARTIAL_FILE, 206, 5000, "dropped"},
         {R"({"length_delta": 10})", "0-99999", CURLE_PARTIAL_FILE, 206, 100000, "short_body"},
         {R"({"length_delta": -10})", "0-99999", CURLE_OK, 206, 99990, "complete"},
+        {R"({"range_shift": 50})", "100-199", CURLE_OK, 206, 100, "complete", 50},
+        {R"({"range_extra": 50})", "100-199", CURLE_OK, 206, 150, "complete"},
+        {R"({"interim_status": 100})", "0-99", CURLE_OK, 206, 100, "complete"},
+        {R"({"interim_status": 100, "status": 500})", "0-99", CURLE_OK, 500, 0, "complete"},
+        {R"({"lower_case_fields": true})", "0-99", CURLE_OK, 206, 100, "complete"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.switches);
@@ -43,7 +49,7 @@ TEST_F(SourceFaultsTest, EachSwitchChangesTheAnswerOfItsSourceOnly)
         EXPECT_EQ(faulty.curlCode, testCase.curlCode);
         EXPECT_EQ(faulty.status, testCase.status);
         if (testCase.status < 400) {
-            const auto first = testCase.status == 206 ? std::stoull(testCase.range) : 0;
+            const auto first = testCase.status == 206 ? std::stoull(testCase.range) + testCase.skipped : 0;
             EXPECT_TRUE(faulty.body == package.substr(first, testCase.bodyLength));
         }
         const auto lines = deployment.AwaitRequests("mirror1", logged);

@@ -8,6 +8,7 @@
 #include <asio/write.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <type_traits>
 
 namespace deployment {
@@ -23,6 +24,8 @@ constexpr std::uint64_t kRateSlicesPerSecond = 20;
 const char* ReasonPhrase(int status)
 {
     switch (status) {
+    case 100: return "Continue";
+    case 103: return "Early Hints";
     case 200: return "OK";
     case 206: return "Partial Content";
     case 301: return "Moved Permanently";
@@ -37,6 +40,24 @@ const char* ReasonPhrase(int status)
     case 503: return "Service Unavailable";
     default: return "Status";
     }
+}
+
+// Every field name of a response head in lower case; the status line stays as it is.
+std::string LowerCaseFieldNames(std::string head)
+{
+    std::size_t line = head.find("\r\n");
+    while (line != std::string::npos && line + 2 < head.size()) {
+        const std::size_t start = line + 2;
+        const std::size_t colon = head.find(':', start);
+        line = head.find("\r\n", start);
+        if (colon == std::string::npos || colon > line) {
+            continue;
+        }
+        for (std::size_t i = start; i < colon; ++i) {
+            head[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(head[i])));
+        }
+    }
+    return head;
 }
 
 std::string EndpointText(const asio::ip::tcp::endpoint& endpoint)
@@ -184,8 +205,12 @@ void HttpConnection<Stream>::PrepareBody(const HttpRequestHead& request, const R
                                          const SourceFaults& faults)
 {
     const auto size = resource.content->Size();
-    const auto range = faults.ignoreRanges ? ByteRange{ByteRange::Kind::Whole, 0, size == 0 ? 0 : size - 1}
-                                           : ByteRange::Resolve(request.Field("Range"), size);
+    auto range = faults.ignoreRanges ? ByteRange{ByteRange::Kind::Whole, 0, size == 0 ? 0 : size - 1}
+                                     : ByteRange::Resolve(request.Field("Range"), size);
+    if (range.kind == ByteRange::Kind::Partial) {
+        range.first = std::min(range.first + faults.rangeShift, size - 1);
+        range.last = std::min(range.last + faults.rangeShift + faults.rangeExtra, size - 1);
+    }
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
         PrepareStatus(416, "Content-Range: bytes */" + std::to_string(size) + "\r\n");
         return;
@@ -217,6 +242,14 @@ void HttpConnection<Stream>::WriteHead()
 {
     response_.head += "Server: vnmini-deployment\r\n";
     response_.head += response_.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    const auto faults = response_.source.empty() ? SourceFaults{} : context_.switches.Faults(response_.source);
+    if (faults.lowerCaseFields) {
+        response_.head = LowerCaseFieldNames(response_.head);
+    }
+    if (faults.interimStatus != 0) {
+        response_.head = "HTTP/1.1 " + std::to_string(faults.interimStatus) + " " +
+                         ReasonPhrase(faults.interimStatus) + "\r\n\r\n" + response_.head;
+    }
     asio::async_write(stream_, asio::buffer(response_.head),
                       [self = this->shared_from_this()](const std::error_code& error, std::size_t) {
                           if (error) {

@@ -8,7 +8,8 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
 {
     RequireObjectWithKeys(
         json, "source switches",
-        {"rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges", "length_delta"});
+        {"rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges", "length_delta", "range_shift",
+         "range_extra", "interim_status", "lower_case_fields"});
     SourceFaults faults;
     if (json.isMember("rate_limit")) {
         faults.rateLimit = ReadUnsigned(json, "rate_limit");
@@ -30,6 +31,18 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
     }
     if (json.isMember("length_delta")) {
         faults.lengthDelta = ReadSigned(json, "length_delta");
+    }
+    if (json.isMember("range_shift")) {
+        faults.rangeShift = ReadUnsigned(json, "range_shift");
+    }
+    if (json.isMember("range_extra")) {
+        faults.rangeExtra = ReadUnsigned(json, "range_extra");
+    }
+    if (json.isMember("interim_status")) {
+        faults.interimStatus = static_cast<int>(ReadUnsigned(json, "interim_status"));
+    }
+    if (json.isMember("lower_case_fields")) {
+        faults.lowerCaseFields = ReadBool(json, "lower_case_fields");
     }
     return faults;
 }
@@ -57,6 +70,18 @@ Json::Value SourceFaults::ToJson() const
     }
     if (lengthDelta != 0) {
         json["length_delta"] = Json::Int64(lengthDelta);
+    }
+    if (rangeShift != 0) {
+        json["range_shift"] = Json::UInt64(rangeShift);
+    }
+    if (rangeExtra != 0) {
+        json["range_extra"] = Json::UInt64(rangeExtra);
+    }
+    if (interimStatus != 0) {
+        json["interim_status"] = interimStatus;
+    }
+    if (lowerCaseFields) {
+        json["lower_case_fields"] = true;
     }
     return json;
 }

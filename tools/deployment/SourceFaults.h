@@ -19,6 +19,10 @@ struct SourceFaults {
     std::string redirect;                     // "redirect": 302 to this source (or absolute URL)
     bool ignoreRanges = false;                // "ignore_ranges": 200 with the whole file
     std::int64_t lengthDelta = 0;             // "length_delta": Content-Length off by this much
+    std::uint64_t rangeShift = 0;             // "range_shift": serve a range this many bytes later
+    std::uint64_t rangeExtra = 0;             // "range_extra": serve a range this many bytes longer
+    int interimStatus = 0;                    // "interim_status": a 1xx answer before the real one
+    bool lowerCaseFields = false;             // "lower_case_fields": field names as HTTP/2 sends them
 
     // Throws std::invalid_argument on unknown keys or wrong types, so that typos show.
     static SourceFaults FromJson(const Json::Value& json);
