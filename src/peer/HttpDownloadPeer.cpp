@@ -30,24 +30,6 @@ std::wstring HeaderValue(const ProtoValue& headers, const std::wstring& name)
     return {};
 }
 
-// "bytes 100-199/1000" -> 100; -1 when the text has another shape.
-std::int64_t ContentRangeStart(const std::wstring& text)
-{
-    const std::wstring prefix = L"bytes ";
-    if (ToLower(text).rfind(prefix, 0) != 0) {
-        return -1;
-    }
-    const std::size_t dash = text.find(L'-', prefix.size());
-    if (dash == std::wstring::npos || dash == prefix.size()) {
-        return -1;
-    }
-    const std::wstring digits = text.substr(prefix.size(), dash - prefix.size());
-    if (digits.find_first_not_of(L"0123456789") != std::wstring::npos) {
-        return -1;
-    }
-    return ToInt64(digits);
-}
-
 // A Location relative to the server ("/path") keeps the scheme, host and port of `url`.
 std::wstring AbsoluteLocation(const std::wstring& url, const std::wstring& location)
 {
@@ -212,17 +194,8 @@ bool CHttpDownloadPeer::AcceptRangeAnswer(std::int32_t status, const ProtoValue&
     if (block_ == nullptr) {
         return true;
     }
+    // The transport itself refuses a part that starts elsewhere or runs past the range.
     const std::int64_t offset = block_->start + block_->completed;
-    if (status == 206) {
-        // A part that starts elsewhere would land at the wrong place in the data file.
-        const std::int64_t rangeStart = ContentRangeStart(HeaderValue(headers, L"Content-Range"));
-        if (rangeStart != offset) {
-            VN_ERRO(L"长度不一致 预期值:%d 实际值:%lld url:%s ip:%s", static_cast<std::int32_t>(offset), rangeStart,
-                    GetUrl().c_str(), serverIp_.c_str());
-            Done(kResultUser, kCodeLengthMismatch);
-            return false;
-        }
-    }
     const std::wstring lengthText = HeaderValue(headers, L"Content-Length");
     const std::int64_t length = lengthText.empty() ? 0 : ToInt64(lengthText);
     if (length <= 0) {

@@ -64,6 +64,11 @@ TEST_F(HttpDownloadPeerTest, AnswersThatDoNotFitTheRangeFailTheBlockForGood)
         const auto ids = EventIds();
         EXPECT_EQ(std::count(ids.begin(), ids.end(), kEventRetry), 0);
         EXPECT_FALSE(peer.IsBusy());
+        // Whatever the answer held, nothing lands outside the block.
+        const std::string bytes = DataBytes("faults.tvdt");
+        ASSERT_EQ(bytes.size(), package.size());
+        EXPECT_EQ(bytes.substr(0, 1310720), std::string(1310720, '\0'));
+        EXPECT_EQ(bytes.substr(2621440), std::string(package.size() - 2621440, '\0'));
     }
 }
 
