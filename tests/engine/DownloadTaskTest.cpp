@@ -37,6 +37,10 @@ TEST_F(DownloadTaskTest, ThreeSourcesTakeBlocksInPeerOrderAndServeEachByteOnce)
     ASSERT_NE(task, nullptr);
     ASSERT_EQ(task->Peers().size(), 3U);
     EXPECT_EQ(task->DumpBlocks(), L"block( 0-1310719 1310720-2621439 2621440-3145727) gap( 0-3145727)");
+    for (std::size_t index = 0; index < 3; ++index) {
+        EXPECT_EQ(task->Peers()[index]->Block()->start, static_cast<std::int64_t>(index) * 1310720);
+    }
+    EXPECT_FALSE(dynamic_cast<const CHttpDownloadPeer&>(*task->Peers()[0]).IsPinned());
     ASSERT_TRUE(AwaitCompletion());
 
     EXPECT_EQ(completion->et, 0);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/DownloadTask.h"
+#include "engine/TaskMetaFile.h"
 #include "platform/Process.h"
 #include "support/TestHome.h"
 
@@ -59,6 +60,27 @@ protected:
         arguments.push_back(deployment.Info().packageUrl);
         arguments.push_back(HostPath(name).string());
         return arguments;
+    }
+    // Every byte the meta file counts as downloaded is in the data file.
+    void ExpectMetaClaimsOnlyWrittenBytes(const std::string& name) const
+    {
+        const std::string md5 = deployment.Info().packageMd5;
+        CTaskMetaFile meta;
+        ASSERT_EQ(meta.Load(SystemPath(name + ".tvdt.tvmt"), std::wstring(md5.begin(), md5.end()),
+                            static_cast<std::int64_t>(package.size())),
+                  CTaskMetaFile::LoadResult::kResumable);
+        const std::string data = testsupport::ReadFileBytes(HostPath(name + ".tvdt"));
+        ASSERT_EQ(data.size(), package.size());
+        std::int64_t from = 0;
+        auto missing = meta.ReadState().missing;
+        missing.push_back({static_cast<std::int64_t>(package.size()), 0});
+        for (const auto& range : missing) {
+            const auto length = static_cast<std::size_t>(range.start - from);
+            EXPECT_TRUE(data.compare(static_cast<std::size_t>(from), length, package, static_cast<std::size_t>(from),
+                                     length) == 0)
+                << "claimed bytes " << from << "-" << range.start - 1 << " differ";
+            from = range.end + 1;
+        }
     }
     // Waits until the download source has finished `count` package answers.
     void AwaitAnswers(std::size_t count) const
@@ -130,6 +152,7 @@ TEST_F(FetchToolTest, KilledAndRestartedFetchResumesFetchingAgainAtMostTheBlocks
         std::this_thread::sleep_for(std::chrono::milliseconds(97 * kill));
         run.Kill();
         EXPECT_EQ(run.Wait(), 137);
+        ExpectMetaClaimsOnlyWrittenBytes("killed.bin");
     }
     deployment.SetSwitch("download", "{}");
     FetchRun last(Arguments("killed.bin"), "kill-last");
@@ -149,7 +172,7 @@ TEST_F(FetchToolTest, InterruptCancelsKeepingTheResumeData)
     EXPECT_EQ(run.Wait(), 130);
     EXPECT_EQ(run.Out(), "");
     EXPECT_TRUE(std::filesystem::exists(HostPath("interrupted.bin.tvdt")));
-    EXPECT_TRUE(std::filesystem::exists(HostPath("interrupted.bin.tvdt.tvmt")));
+    ExpectMetaClaimsOnlyWrittenBytes("interrupted.bin");
 }
 
 }  // namespace
