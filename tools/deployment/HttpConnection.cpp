@@ -254,11 +254,15 @@ void HttpConnection<Stream>::SendBody()
     if (faults.rateLimit != 0) {
         chunk = std::min(chunk, std::max<std::uint64_t>(1, faults.rateLimit / kRateSlicesPerSecond));
     }
+    if (AwaitSourceBudget(chunk, faults.sourceRateLimit)) {
+        return;
+    }
     const auto view = response.body.content->View(response.bodyOffset + response.sent, static_cast<std::size_t>(chunk));
     asio::async_write(
         stream_, asio::buffer(view.data(), view.size()),
         [self = this->shared_from_this(), rate = faults.rateLimit](const std::error_code& error, std::size_t written) {
             self->response_.sent += written;
+            self->response_.paid -= std::min<std::uint64_t>(self->response_.paid, written);
             if (error) {
                 self->Finish("client_closed");
                 return;
@@ -281,6 +285,31 @@ void HttpConnection<Stream>::WaitThenSendBody(std::chrono::nanoseconds delay)
         }
         self->SendBody();
     });
+}
+
+template <typename Stream>
+bool HttpConnection<Stream>::AwaitSourceBudget(std::uint64_t& chunk, std::uint64_t bytesPerSecond)
+{
+    auto& response = response_;
+    if (bytesPerSecond == 0) {
+        response.paid = 0;
+        return false;
+    }
+    if (response.paid == 0) {
+        response.paid = std::min(chunk, SourceRateBudget::SliceBytes(bytesPerSecond));
+        const auto due = context_.rateBudget.Reserve(response.source, response.paid, bytesPerSecond);
+        if (due > SourceRateBudget::Clock::now()) {
+            timer_.expires_at(due);
+            timer_.async_wait([self = this->shared_from_this()](const std::error_code& error) {
+                if (!error) {
+                    self->SendBody();
+                }
+            });
+            return true;
+        }
+    }
+    chunk = std::min(chunk, response.paid);
+    return false;
 }
 
 template <typename Stream>

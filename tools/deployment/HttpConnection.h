@@ -39,6 +39,7 @@ private:
         std::uint64_t sent = 0;
         bool keepAlive = true;
         bool closeAfterBody = false;  // the announced length promised more than there is
+        std::uint64_t paid = 0;       // bytes booked on the source's rate budget, not yet sent
     };
 
     void ReadHead();
@@ -49,6 +50,9 @@ private:
     void WriteHead();
     void SendBody();
     void WaitThenSendBody(std::chrono::nanoseconds delay);
+    // Under a source rate limit: books the next chunk on the source's budget and waits for it
+    // (true), or cuts `chunk` to what is already paid for (false).
+    bool AwaitSourceBudget(std::uint64_t& chunk, std::uint64_t bytesPerSecond);
     void Finish(const char* result);
     void Close();
 
