@@ -6,6 +6,7 @@ VNMINI_PACKAGES=(
   zlib1g-dev libminizip-dev libcairo2-dev libpango1.0-dev libx11-dev fonts-wqy-microhei
   libcpp-httplib-dev libasio-dev
   curl openssl
+  python3
 )
 
 # Installs the packages that are missing, and nothing when all are present.

@@ -32,6 +32,20 @@ std::optional<std::uint64_t> FirstByteOfContentRange(const std::wstring& value)
     return first;
 }
 
+// "content-length" and "CONTENT-LENGTH" -> "Content-Length".
+std::wstring UsualFieldSpelling(const std::wstring& name)
+{
+    std::wstring spelled = ToLower(name);
+    bool wordStart = true;
+    for (wchar_t& c : spelled) {
+        if (wordStart && c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+        wordStart = c == L'-';
+    }
+    return spelled;
+}
+
 }  // namespace
 
 CCurlHttp::CCurlHttp(CCurlWorkshop* workshop, CurlListener* listener) : CCurlBase(workshop, listener) {}
@@ -162,12 +176,23 @@ void CCurlHttp::StoreHeaderLine(const std::string& line)
     }
     std::wstring name = AnsiToWide(line.substr(0, colon));
     std::wstring value = AnsiToWide(line.substr(colon + 1));
-    name = Trim(name);
+    name = UsualFieldSpelling(Trim(name));
     value = Trim(value);
     if (name == L"Content-Range") {
         answeredFirst_ = FirstByteOfContentRange(value);
     }
     headers_[name] = ProtoValue(value);
+}
+
+const ProtoValue* CCurlHttp::FindHeader(const ProtoValue& headers, const std::wstring& name)
+{
+    const std::wstring wanted = ToLower(name);
+    for (const auto& [field, value] : headers.entries()) {
+        if (ToLower(field) == wanted) {
+            return &value;
+        }
+    }
+    return nullptr;
 }
 
 std::size_t CCurlHttp::BytesInRange(std::size_t length)

@@ -53,7 +53,12 @@ public:
     std::string PrimaryIp() const;
     // Worker thread, or main thread once the transfer has ended.
     std::int32_t HttpCode() const { return httpCode_; }
+    // Field names in their usual spelling ("Content-Length"), whatever case the server sent
+    // (HTTP/2 sends lower case); a later field of the same name replaces the earlier one.
     const ProtoValue& Headers() const { return headers_; }
+    // The value of a field of a header map like Headers(), the name matched in any case; null
+    // when absent.
+    static const ProtoValue* FindHeader(const ProtoValue& headers, const std::wstring& name);
 
 protected:
     std::size_t OnRecieveHeader(const char* data, std::size_t length) override;

@@ -179,7 +179,7 @@ bool CHttpBase::Stop()
         if (curl_ && workshop_ != nullptr) {
             workshop_->RemoveRequest(CRefPtr<CCurlBase>(curl_));
         }
-        lastActive_ = 0;
+        lastActive_.reset();
     }
     ReleaseCurl();
     if (mgr_ != nullptr) {
@@ -200,6 +200,11 @@ void CHttpBase::ReleaseCurl()
 }
 
 void CHttpBase::OnStarted()
+{
+    MarkActive();
+}
+
+void CHttpBase::MarkActive()
 {
     lastActive_ = platform::GetTickCount();
 }
@@ -240,8 +245,11 @@ std::uint64_t CHttpBase::Classify() const
     return MakeResultPair(kResultOk, 0);
 }
 
-void CHttpBase::DetachTransport()
+void CHttpBase::OnTransportShutdown()
 {
     mgr_ = nullptr;
     workshop_ = nullptr;
+    countedRunning_ = false;
+    retryWaiting_ = false;
+    CHttpBase::Stop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,12 @@ class CHttpMgr;
 // What one logical HTTP request keeps across its attempts, and the options of each attempt.
 // A subclass creates a fresh CCurlHttp per attempt in its Start() (bound to Workshop() and
 // Manager()), attaches its streams, calls this Start(), and decides in Done() what a finished
-// attempt means. Everything here runs on the main thread.
+// attempt means.
+//
+// A request is owned by whoever created it (the update module's or the download log's command,
+// the download task's peer); its manager only lists it, so the owner stops it, or lets the
+// destructor do so, before it goes. Only the main thread may call it: the workshop's thread
+// reaches an attempt through its CCurlHttp alone and answers through posted notices.
 class CHttpBase {
 public:
     static constexpr const char* kUserAgent = "HTTP-TVVN-1.0";
@@ -85,11 +91,15 @@ public:
     void SetCountedRunning(bool counted) { countedRunning_ = counted; }
     bool IsRetryWaiting() const { return retryWaiting_; }
     void EndRetryWait() { retryWaiting_ = false; }
-    std::uint32_t LastActive() const { return lastActive_; }
-    void SetLastActive(std::uint32_t tick) { lastActive_ = tick; }
+    // The tick of the last sign of life; none until the workshop has started the attempt.
+    std::optional<std::uint32_t> LastActive() const { return lastActive_; }
+    void MarkActive();
+    void ClearLastActive() { lastActive_.reset(); }
     std::uint32_t IdleTimeout() const { return idleTimeout_; }
-    // The transport has shut down.
-    void DetachTransport();
+    // The transport shuts down while the request is listed: the attempt ends without a word to
+    // the workshop or the manager (both are going away), and the request keeps neither. A
+    // subclass that owes its user an answer gives it here.
+    virtual void OnTransportShutdown();
 
 protected:
     CRefPtr<CCurlHttp> curl_;
@@ -115,7 +125,8 @@ protected:
     std::uint32_t retryTick_ = 0;
     std::int32_t priority_ = 0;
     bool verifyHost_ = false;
-    std::uint32_t lastActive_ = 0;
+    // Not a tick value of 0 meaning none: the 32-bit tick count passes 0 every 49.7 days.
+    std::optional<std::uint32_t> lastActive_;
     std::uint32_t idleTimeout_ = 0;
     bool redirected_ = false;
 

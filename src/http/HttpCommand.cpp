@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kCurlPeerFailedVerification = 51;
 // "1.2.3.4" and anything shorter cannot be an address worth trying.
 constexpr std::size_t kShortestAcceptedAddress = 8;
 
@@ -205,10 +204,16 @@ bool CHttpCommand::Stop()
     return CHttpBase::Stop();
 }
 
+void CHttpCommand::OnTransportShutdown()
+{
+    CHttpBase::OnTransportShutdown();
+    Finish(kResultUser, kUserTransportStopped, std::string());
+}
+
 void CHttpCommand::OnHeader(std::int32_t status, const ProtoValue& headers)
 {
     CHttpBase::OnHeader(status, headers);
-    lastActive_ = platform::GetTickCount();
+    MarkActive();
     StoreResultCode(L"http", status);
 }
 
@@ -243,7 +248,7 @@ void CHttpCommand::Done(std::int32_t type, std::int32_t code)
         const std::uint64_t classified = Classify();
         type = ResultPairType(classified);
         code = ResultPairCode(classified);
-        if (type == kResultCurl && code == kCurlPeerFailedVerification) {
+        if (type == kResultCurl && code == CURLE_PEER_FAILED_VERIFICATION) {
             VN_INFO(L"ssl 验证失败:%s", GetUrl().c_str());
         }
     }

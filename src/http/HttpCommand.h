@@ -44,6 +44,8 @@ public:
     bool Stop() override;
     void Done(std::int32_t type, std::int32_t code) override;
     void OnHeader(std::int32_t status, const ProtoValue& headers) override;
+    // Ends the command with (3, kUserTransportStopped) and its completion.
+    void OnTransportShutdown() override;
 
     // The answer of the command's own name lookup: addresses joined by ";".
     void OnDNSResult(const std::wstring& domain, const std::wstring& ipListText);

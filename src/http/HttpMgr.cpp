@@ -191,22 +191,23 @@ void CHttpMgr::CheckTimeouts()
         if (!Contains(request)) {
             continue;
         }
-        const std::uint32_t lastActive = request->LastActive();
-        if (request->IdleTimeout() == 0 || lastActive == 0 ||
-            platform::GetTickCount() - lastActive <= request->IdleTimeout()) {
+        const std::optional<std::uint32_t> lastActive = request->LastActive();
+        if (request->IdleTimeout() == 0 || !lastActive ||
+            platform::GetTickCount() - *lastActive <= request->IdleTimeout()) {
             continue;
         }
         // Cleared first: Done may destroy the request.
-        request->SetLastActive(0);
+        request->ClearLastActive();
         request->Done(kResultUser, kUserIdleTimeout);
     }
 }
 
 void CHttpMgr::DetachAll()
 {
-    for (CHttpBase* request : requests_) {
-        request->DetachTransport();
-    }
+    const std::vector<CHttpBase*> listed = std::move(requests_);
     requests_.clear();
     running_ = 0;
+    for (CHttpBase* request : listed) {
+        request->OnTransportShutdown();
+    }
 }

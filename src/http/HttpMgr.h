@@ -39,7 +39,8 @@ public:
     std::int32_t Running() const { return running_; }
     const std::vector<CHttpBase*>& Requests() const { return requests_; }
 
-    // The transport shuts down: no listed request keeps a manager or a workshop.
+    // The transport shuts down: every listed request ends its attempt and keeps neither manager
+    // nor workshop.
     void DetachAll();
 
 private:

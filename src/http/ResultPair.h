@@ -24,6 +24,8 @@ inline constexpr std::int32_t kUserIdleTimeout = 3002;
 inline constexpr std::int32_t kUserWrongLength = 2009;
 // A byte range whose end lies before its start.
 inline constexpr std::int32_t kUserInvalidRange = 3004;
+// The transport shut down while the request was listed.
+inline constexpr std::int32_t kUserTransportStopped = 3005;
 
 // With kResultHttp: a range request answered with something other than 206 (the whole
 // resource, as a rule).

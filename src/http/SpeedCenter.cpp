@@ -1,6 +1,7 @@
 #include "http/SpeedCenter.h"
 
 #include "logger/TraceLogger.h"
+#include "platform/TickCount.h"
 #include "thread/CriticalLockGuard.h"
 
 CSpeedCenter::CSpeedCenter() : wakeEvent_(platform::Event::ResetKind::Automatic, false) {}
@@ -31,7 +32,18 @@ void CSpeedCenter::AddDownloadSize(std::uint64_t bytes)
     TraceLogger::GetInstance()->Print(BaseLogger::kLevelInfo, L"CSpeedCenter::AddDownloadSize %lld %lld",
                                       static_cast<long long>(downloadLimit_),
                                       static_cast<long long>(downloaded_));
-    wakeEvent_.Wait(kMaxWaitMs);
+    WaitForWakeOrTicks();
+}
+
+void CSpeedCenter::WaitForWakeOrTicks()
+{
+    // Measured on the tick count rather than by one long wait, so that the tick seam drives it.
+    const std::uint32_t begin = platform::GetTickCount();
+    while (platform::GetTickCount() - begin < kMaxWaitMs) {
+        if (wakeEvent_.Wait(kWakePollMs) == platform::kWaitObject0) {
+            return;
+        }
+    }
 }
 
 std::uint64_t CSpeedCenter::Downloaded() const

@@ -19,13 +19,17 @@ public:
 
     void Enable(std::uint64_t bytesPerSecond);
 
-    // Worker thread. May block for up to kMaxWaitMs once the budget is spent.
+    // Worker thread. May block for up to kMaxWaitMs (on the tick count) once the budget is spent.
     void AddDownloadSize(std::uint64_t bytes);
 
     std::uint64_t Downloaded() const;
 
 private:
     static constexpr std::int32_t kSlicesPerSecond = 10;
+    static constexpr std::uint32_t kWakePollMs = 10;
+
+    // Until the wake event is set or kMaxWaitMs of ticks have passed.
+    void WaitForWakeOrTicks();
 
     bool enabled_ = false;
     std::uint64_t downloadLimit_ = kDefaultDownloadLimit;

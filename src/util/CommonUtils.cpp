@@ -330,7 +330,9 @@ std::wstring UrlHost(const std::wstring& url)
 int UrlPort(const std::wstring& url)
 {
     const std::wstring rest = AfterScheme(url);
-    const std::size_t hostEnd = UrlHost(rest).size();
+    // The scheme is gone already: another "://" further on belongs to the path or query.
+    const std::size_t hostEnd =
+        static_cast<std::size_t>(std::find_if_not(rest.begin(), rest.end(), IsHostCharacter) - rest.begin());
     const int defaultPort = IsHttps(url) ? 443 : 80;
     if (hostEnd >= rest.size() || rest[hostEnd] != L':') {
         return defaultPort;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HttpTestSupport.h"
 #include "deployment/LogCollector.h"
 #include "deployment/Md5.h"
 #include "http/HttpMgr.h"
@@ -251,6 +252,20 @@ TEST_F(HttpCommandTest, HttpErrorIsNotRetriedButLeadsToTheNameLookupAndEachAddre
     EXPECT_EQ(DnsNames(deployment.RequestLog()), std::vector<std::string>{"update2.vnmini.localhost"});
 }
 
+// Another URL in the query does not change the port the resolved addresses are tried on.
+TEST_F(HttpCommandTest, AddressesAreTriedOnThePortOfTheUrl)
+{
+    StartDeployment();
+    ASSERT_TRUE(command->Get(SourceUrl("update2", "/missing.txt?from=http://x"), nullptr, RecordCompletion));
+    ASSERT_TRUE(PumpUntilCompleted());
+
+    EXPECT_EQ(CompletionCalls()[0].type, kResultHttp);
+    EXPECT_EQ(CompletionCalls()[0].code, 404);
+    const auto requests = deployment.AwaitRequests("update2", 2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1]["server"].asString(), "127.0.0.1:" + std::to_string(deployment.Info().httpPort));
+}
+
 // A host given as an address is never looked up; nor is "a" (from "a@127.0.0.1"), too short for
 // a lookup, which must then end the command instead of leaving it waiting.
 TEST_F(HttpCommandTest, WithoutALookupTheOnlyUrlIsTriedThreeTimesThenFails)
@@ -285,7 +300,7 @@ TEST_F(HttpCommandTest, IdleTimeoutAfterTwentySecondsRetriesAndFinallyFails)
     ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
 
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        ASSERT_TRUE(PumpUntil([&] { return command->Attempts() == attempt && command->LastActive() != 0; }))
+        ASSERT_TRUE(PumpUntil([&] { return command->Attempts() == attempt && command->LastActive().has_value(); }))
             << "attempt " << attempt;
         platform::AdvanceTickCount(CHttpCommand::kIdleTimeoutMs);
         CommandHttpMgr()->CheckTimeouts();
@@ -368,6 +383,68 @@ TEST_F(HttpCommandTest, ResetDuringTheLookupLeavesNothingBehind)
         EXPECT_EQ(deployment.AwaitRequests("update2", updateRequests + 2).size(), updateRequests + 2);
         EXPECT_TRUE(command->PinnedAddresses().empty());
     }
+}
+
+// The deployment's certificate names its own hosts only; checked against another name it fails.
+TEST_F(HttpCommandTest, AFailedCertificateCheckIsLoggedAndTheFallbackGoesOn)
+{
+    StartDeployment();
+    httptests::LogCapture log;
+    const auto url = L"https://elsewhere.localhost:" + std::to_wstring(deployment.Info().httpsPort) + L"/tvminiinstall.txt";
+    command->SetVerifyHost(true);
+    ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
+    ASSERT_TRUE(PumpUntilCompleted());
+
+    ASSERT_EQ(CompletionCalls().size(), 1u);
+    EXPECT_EQ(CompletionCalls()[0].type, kResultCurl);
+    EXPECT_EQ(CompletionCalls()[0].code, CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_GE(log.Count(L"ssl 验证失败:" + url), 3u);
+    EXPECT_EQ(DnsNames(deployment.RequestLog()), std::vector<std::string>{"elsewhere.localhost"});
+}
+
+// A command listed at shutdown, running or waiting for its retry, ends there with its completion
+// and runs again on the restarted transport, as new commands do.
+TEST_F(HttpCommandTest, ATransportStartedAgainRunsCommandsAndEndsThoseListedAtShutdown)
+{
+    StartDeployment();
+    const auto url = Wide(deployment.Info().configUrls[2]);
+    struct Case {
+        const char* switches;
+        std::function<bool()> reached;
+    };
+    const Case cases[] = {
+        {R"({"stall_after": 0})", [this] { return command->IsStarted() && command->LastActive().has_value(); }},
+        {R"({"drop_after": 0})", [this] { return command->IsRetryWaiting() && !command->IsStarted(); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.switches);
+        CompletionCalls().clear();
+        deployment.SetSwitch("update2", testCase.switches);
+        ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
+        ASSERT_TRUE(testsupport::PumpMessagesUntil(testCase.reached));
+
+        ShutdownCommandTransport();
+        InitCommandTransport();
+        ASSERT_TRUE(PumpUntilCompleted());
+        EXPECT_EQ(CompletionCalls()[0].type, kResultUser);
+        EXPECT_EQ(CompletionCalls()[0].code, kUserTransportStopped);
+        EXPECT_FALSE(command->IsStarted());
+
+        deployment.SetSwitch("update2", "{}");
+        CompletionCalls().clear();
+        ASSERT_TRUE(command->Get(url, nullptr, RecordCompletion));
+        ASSERT_TRUE(PumpUntilCompleted());
+        PumpIdle();
+        ASSERT_EQ(CompletionCalls().size(), 1u);
+        EXPECT_EQ(CompletionCalls()[0].type, kResultOk);
+        EXPECT_EQ(CompletionCalls()[0].response, deployment.Info().configText);
+    }
+
+    CompletionCalls().clear();
+    CHttpCommand fresh;
+    ASSERT_TRUE(fresh.Get(url, nullptr, RecordCompletion));
+    ASSERT_TRUE(PumpUntilCompleted());
+    EXPECT_EQ(CompletionCalls()[0].type, kResultOk);
 }
 
 TEST_F(HttpCommandTest, RefusesWithoutUrlOrTransport)

@@ -73,25 +73,29 @@ TEST_F(HttpMgrTest, RunsTenAtOnceAndStartsTheEleventhWhenOneLeaves)
     EXPECT_TRUE(DownloadHttpMgr()->Requests().empty());
 }
 
+// Also when the request started at a tick whose low 32 bits were 0.
 TEST_F(HttpMgrTest, FailsARequestIdleForLongerThanItsTimeout)
 {
     deployment.SetSwitch("download", R"({"stall_after": 0})");
-    platform::FreezeTickCount(5000000);
-    auto request = Request();
-    request->SetIdleTimeout(16000);
-    request->Submit(DownloadHttpMgr());
-    ASSERT_TRUE(PumpMessagesUntil([&request] { return !request->headers.empty(); }));
-    EXPECT_EQ(request->LastActive(), 5000000u);
+    for (const std::uint64_t start : {std::uint64_t{5000000}, std::uint64_t{1} << 32}) {
+        SCOPED_TRACE(start);
+        platform::FreezeTickCount(start);
+        auto request = Request();
+        request->SetIdleTimeout(16000);
+        request->Submit(DownloadHttpMgr());
+        ASSERT_TRUE(PumpMessagesUntil([&request] { return !request->headers.empty(); }));
+        EXPECT_EQ(request->LastActive(), static_cast<std::uint32_t>(start));
 
-    platform::AdvanceTickCount(16000);
-    DownloadHttpMgr()->CheckTimeouts();
-    EXPECT_FALSE(request->done);
-    platform::AdvanceTickCount(1);
-    DownloadHttpMgr()->CheckTimeouts();
-    EXPECT_TRUE(request->done);
-    EXPECT_EQ(request->doneType, kResultUser);
-    EXPECT_EQ(request->doneCode, kUserIdleTimeout);
-    EXPECT_EQ(request->LastActive(), 0u);
+        platform::AdvanceTickCount(16000);
+        DownloadHttpMgr()->CheckTimeouts();
+        EXPECT_FALSE(request->done);
+        platform::AdvanceTickCount(1);
+        DownloadHttpMgr()->CheckTimeouts();
+        EXPECT_TRUE(request->done);
+        EXPECT_EQ(request->doneType, kResultUser);
+        EXPECT_EQ(request->doneCode, kUserIdleTimeout);
+        EXPECT_FALSE(request->LastActive());
+    }
 }
 
 TEST_F(HttpMgrTest, StartsARetryOnlyAfterItsDelay)
@@ -123,6 +127,7 @@ TEST_F(HttpMgrTest, ShutdownLeavesListedRequestsWithoutTransport)
     ShutdownDownloadTransport();
     EXPECT_EQ(request->Manager(), nullptr);
     EXPECT_EQ(request->Workshop(), nullptr);
+    EXPECT_FALSE(request->IsStarted());
     EXPECT_TRUE(request->Stop());
     EXPECT_FALSE(request->IsStarted());
 }

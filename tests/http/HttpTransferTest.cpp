@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <asio/ip/tcp.hpp>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "HttpTestSupport.h"
@@ -8,6 +12,8 @@
 #include "http/HttpMgr.h"
 #include "http/HttpTransports.h"
 #include "http/ResultPair.h"
+#include "platform/Process.h"
+#include "support/TestHome.h"
 
 namespace httptests {
 namespace {
@@ -212,6 +218,24 @@ TEST_F(HttpTransferTest, NothingOutsideTheAskedRangeReachesTheSink)
     EXPECT_EQ(log.Count(L"httpcode==200 不支持断点续传"), 1u);
 }
 
+// HTTP/2 sends field names in lower case; they are found whatever their case.
+TEST_F(HttpTransferTest, FieldNamesMatchWhateverTheirCase)
+{
+    deployment.SetSwitch("download", R"({"lower_case_fields": true})");
+    auto request = Request(SourceUrl("download"));
+    request->SetRange(100, 199);
+    Run(*request);
+
+    EXPECT_EQ(request->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_TRUE(request->sink->bytes == package.substr(100, 100));
+    const ProtoValue& headers = request->headers.at(0).headers;
+    EXPECT_EQ(headers.get(L"Content-Length").string(), L"100");
+    ASSERT_NE(CCurlHttp::FindHeader(headers, L"content-RANGE"), nullptr);
+    EXPECT_EQ(CCurlHttp::FindHeader(headers, L"content-RANGE")->string(),
+              L"bytes 100-199/" + std::to_wstring(package.size()));
+    EXPECT_EQ(CCurlHttp::FindHeader(headers, L"Location"), nullptr);
+}
+
 TEST_F(HttpTransferTest, PostsAMultipartFormTheLogServerAccepts)
 {
     const std::string data = R"([{"id":0,"os":"Linux x64"}])";
@@ -263,6 +287,51 @@ TEST_F(HttpTransferTest, ARedirectCancelsThePinForTheNextAttempt)
     EXPECT_EQ(request->sink->bytes, info.configText);
     EXPECT_EQ(request->primaryIp, "127.0.0.1");
     EXPECT_EQ(deployment.AwaitRequests("download", 1).size(), 1u);
+}
+
+std::uint16_t FreeLoopbackPort()
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+}
+
+// Another ordinary server, Python's http.server, started and stopped by this test. It knows no
+// ranges: a range request gets the whole file, which the worker refuses.
+TEST_F(HttpTransferTest, AnotherServerGivesTheWholeFileAndItsAnswerToARangeIsRefused)
+{
+    const std::filesystem::path python = "/usr/bin/python3";
+    if (!std::filesystem::exists(python)) {
+        GTEST_SKIP() << "no " << python;
+    }
+    const auto directory = testsupport::TestRoot() / "python-server";
+    std::filesystem::create_directories(directory);
+    const std::string content = package.substr(0, 300000);
+    std::ofstream(directory / "package.bin", std::ios::binary) << content;
+    const std::string port = std::to_string(FreeLoopbackPort());
+    const auto server = platform::StartHostProgram(
+        {python.string(),
+         {"python3", "-m", "http.server", port, "--bind", "127.0.0.1", "--directory", directory.string()}});
+    ASSERT_NE(server, nullptr);
+    const std::string url = "http://127.0.0.1:" + port + "/package.bin";
+
+    auto whole = Request(url);
+    for (int attempt = 0; attempt < 100 && whole->doneCode != CURLE_OK; ++attempt) {
+        PumpMessagesFor(std::chrono::milliseconds(attempt == 0 ? 0 : 100));
+        Run(*whole);
+    }
+    EXPECT_EQ(whole->classified, MakeResultPair(kResultOk, 0));
+    EXPECT_TRUE(whole->sink->bytes == content);
+
+    auto ranged = Request(url);
+    ranged->SetRange(100, 199);
+    Run(*ranged);
+    EXPECT_EQ(ranged->headers.at(0).status, 200);
+    EXPECT_EQ(MakeResultPair(ranged->doneType, ranged->doneCode), MakeResultPair(kResultHttp, kHttpRangeIgnored));
+    EXPECT_TRUE(ranged->sink->bytes.empty());
+
+    server->Terminate(0);
+    EXPECT_EQ(server->Wait(10000), platform::kWaitObject0);
 }
 
 }  // namespace

@@ -1,32 +1,44 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 
 #include "http/SpeedCenter.h"
+#include "platform/TickCount.h"
 
 namespace {
 
-std::chrono::milliseconds TimeOf(CSpeedCenter& centre, std::uint64_t bytes)
-{
-    const auto start = std::chrono::steady_clock::now();
-    centre.AddDownloadSize(bytes);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-}
+using namespace std::chrono_literals;
 
-TEST(SpeedCenterTest, SwitchedOffCountsNothingAndNeverWaits)
+// The tick count stays frozen unless a test moves it, so a wait that returns without a move
+// never waited.
+class SpeedCenterTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::FreezeTickCount(3000000); }
+    void TearDown() override { platform::UseRealTickCount(); }
+};
+
+TEST_F(SpeedCenterTest, SwitchedOffCountsNothingAndNeverWaits)
 {
     CSpeedCenter centre;
-    EXPECT_LT(TimeOf(centre, 1ull << 40), std::chrono::milliseconds(900));
+    centre.AddDownloadSize(1ull << 40);
     EXPECT_EQ(centre.Downloaded(), 0u);
 }
 
-TEST(SpeedCenterTest, WaitsOnceTheFirstTenthOfTheBudgetIsReached)
+TEST_F(SpeedCenterTest, WaitsASecondOfTicksOnceTheFirstTenthOfTheBudgetIsReached)
 {
     CSpeedCenter centre;
     centre.Enable(CSpeedCenter::kDefaultDownloadLimit);
     // The first slice allows 1048576 / 10 = 104857 bytes.
-    EXPECT_LT(TimeOf(centre, 104856), std::chrono::milliseconds(900));
-    EXPECT_GE(TimeOf(centre, 1), std::chrono::milliseconds(900));
+    centre.AddDownloadSize(104856);
+
+    auto throttled = std::async(std::launch::async, [&centre] { centre.AddDownloadSize(1); });
+    // Longer than the whole wait in real time: only ticks end it.
+    EXPECT_EQ(throttled.wait_for(1100ms), std::future_status::timeout);
+    platform::AdvanceTickCount(CSpeedCenter::kMaxWaitMs - 1);
+    EXPECT_EQ(throttled.wait_for(100ms), std::future_status::timeout);
+    platform::AdvanceTickCount(1);
+    EXPECT_EQ(throttled.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(centre.Downloaded(), 104857u);
 }
 

@@ -93,6 +93,8 @@ TEST(CommonUtilsTest, UrlPartsAndPorts)
         {L"http://a.localhost:0/", L"a.localhost", 80, false},
         {L"http://a.localhost:99999/", L"a.localhost", 80, false},
         {L"http://a.localhost/path:8080", L"a.localhost", 80, false},
+        {L"http://h:8080/get?from=http://x", L"h", 8080, false},
+        {L"http://update.localhost:8080/get?from=https://x:81", L"update.localhost", 8080, false},
         {L"HTTPS://a.localhost/", L"a.localhost", 80, false},
         {L"https", L"https", 80, false},
         {L"", L"", 80, false},
