@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/DownloadTask.h"
@@ -120,6 +121,13 @@ TEST_F(FetchToolTest, FetchesFromThreeSourcesAndChecksTheMd5)
     EXPECT_EQ(run.Wait(), 0) << run.Err();
     EXPECT_EQ(run.Out(), "et=0 ec=0\n");
     EXPECT_EQ(FileMd5(HostPath("fetched.bin")), deployment.Info().packageMd5);
+    EXPECT_FALSE(std::filesystem::exists(HostPath("fetched.bin.tvdt")));
+    EXPECT_EQ(ServedBytes(), package.size());
+
+    // The file in place is checked as it is, and a stale data file beside it goes.
+    std::ofstream(HostPath("fetched.bin.tvdt"), std::ios::binary) << std::string(package.size(), 'x');
+    FetchRun again(Arguments("fetched.bin"), "again");
+    EXPECT_EQ(again.Wait(), 0) << again.Err();
     EXPECT_FALSE(std::filesystem::exists(HostPath("fetched.bin.tvdt")));
     EXPECT_EQ(ServedBytes(), package.size());
 

@@ -1,12 +1,8 @@
 #include "FetchSession.h"
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <vector>
 
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadLog.h"
@@ -14,6 +10,7 @@
 #include "http/HttpMgr.h"
 #include "http/HttpTransports.h"
 #include "platform/MessageLoop.h"
+#include "platform/Messages.h"
 #include "platform/PathMapping.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Timers.h"
@@ -25,6 +22,7 @@ namespace fetch {
 namespace {
 
 constexpr std::uint32_t kHttpTimerMs = 500;
+constexpr std::uint32_t kMd5TimerMs = 20;
 constexpr int kReportUploadWaitTicks = 30;
 
 // Retry checks every tick, idle checks every second tick, as the application's HTTP timer does.
@@ -53,28 +51,17 @@ void RunMessagesUntilQuit()
 
 }  // namespace
 
-std::string FileMd5(const std::string& hostPath)
+void FetchSession::AdvanceMd5() const
 {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) {
-        return {};
+    const CDownloadTask* task = CDownloadTaskQueue::Instance()->FindTask(systemPath_);
+    if (task == nullptr || !task->IsRunning()) {
+        return;
     }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr);
-    std::vector<char> buffer(1 << 16);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
+    std::int64_t frontier = task->FileSize();
+    for (const ByteRange& gap : task->GapList().Ranges()) {
+        frontier = std::min(frontier, gap.start);
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
+    md5_->Advance(frontier);
 }
 
 void FetchSession::OnProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded,
@@ -130,7 +117,7 @@ int FetchSession::Verdict(const std::string& hostPath) const
     if (et_ != 0 || ec_ != 0) {
         return kExitFailed;
     }
-    const std::string actual = FileMd5(hostPath);
+    const std::string actual = md5_->Finish(hostPath);
     if (actual != options_.md5) {
         std::fprintf(stderr, "vnmini-fetch: MD5 %s, expected %s\n", actual.c_str(), options_.md5.c_str());
         return kExitWrongMd5;
@@ -156,17 +143,28 @@ int FetchSession::Run()
     DAInit();
     DASetDownloadCallbacks(&FetchSession::OnProgress, &FetchSession::OnCompleted);
     const auto httpTimer = platform::SetTimer(nullptr, 0, kHttpTimerMs, HttpTimerProc);
+    // Hashing the part already final while the rest downloads keeps the check off the end.
+    md5_ = std::make_unique<FollowingMd5>(hostPath + ".tvdt");
+    const auto md5Timer = platform::SetTimer(nullptr, 0, kMd5TimerMs, nullptr);
     DAAddDownloadTask(Utf8ToWide(options_.url).c_str(), Utf8ToWide(options_.ips).c_str(),
                       Utf8ToWide(options_.cdnHost).c_str(), options_.cdnMinSpeed, systemPath_.c_str(),
                       Utf8ToWide(options_.md5).c_str(), options_.size, options_.info.c_str(),
                       reinterpret_cast<std::uintptr_t>(this));
     if (!completed_) {
-        RunMessagesUntilQuit();
+        platform::MSG message{};
+        while (platform::GetMessage(message, nullptr, 0, 0) > 0) {
+            if (message.message == platform::WM_TIMER && message.wParam == md5Timer) {
+                AdvanceMd5();
+                continue;
+            }
+            platform::DispatchMessage(message);
+        }
     }
     if (reporting) {
         WaitForReportUpload();
     }
     platform::KillTimer(nullptr, httpTimer);
+    platform::KillTimer(nullptr, md5Timer);
     DAUninit();
     if (reporting) {
         DownloadLog::GetInstance()->Uninit();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "FetchOptions.h"
+#include "FollowingMd5.h"
 
 namespace fetch {
 
@@ -29,18 +31,18 @@ private:
     static void OnProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded, std::uint32_t speed);
     static void OnCompleted(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
     void Interrupt();
+    // Tells the MD5 how far the data file is final: up to the task's lowest gap.
+    void AdvanceMd5() const;
     void WaitForReportUpload();
     int Verdict(const std::string& hostPath) const;
 
     Options options_;
     std::wstring systemPath_;
+    std::unique_ptr<FollowingMd5> md5_;
     bool completed_ = false;
     bool interrupted_ = false;
     std::int32_t et_ = 0;
     std::int32_t ec_ = 0;
 };
-
-// The lowercase hex MD5 of a file; empty when it cannot be read.
-std::string FileMd5(const std::string& hostPath);
 
 }  // namespace fetch
