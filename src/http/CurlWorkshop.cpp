@@ -68,6 +68,8 @@ bool CCurlWorkshop::AddRequest(const CRefPtr<CCurlBase>& request)
     if (cancelled != cancelList_.end()) {
         cancelList_.erase(cancelled);
     }
+    // A worker waiting on quiet (say, rate-limited) transfers takes the new one at once.
+    curl_multi_wakeup(multi_);
     return true;
 }
 
@@ -98,8 +100,8 @@ bool CCurlWorkshop::Perform()
         return false;
     }
     ProcessQueues();
-    // Returns at once when curl has no descriptor to wait for.
-    curl_multi_wait(multi_, nullptr, 0, kWaitMs, nullptr);
+    // Woken early by AddRequest.
+    curl_multi_poll(multi_, nullptr, 0, kWaitMs, nullptr);
     bool busy = false;
     int running = 0;
     while (curl_multi_perform(multi_, &running) == CURLM_CALL_MULTI_PERFORM) {

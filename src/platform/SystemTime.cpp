@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <mutex>
 
 #include "platform/LastError.h"
 
@@ -32,6 +33,11 @@ SystemTime GetLocalTime()
 
 bool UnixTimeToLocalTime(std::int64_t secondsSince1970, SystemTime* localTime)
 {
+    // The C library serialises its zone data with a lock of its own that the thread sanitizer
+    // cannot see; this one makes the order visible (loggers on workers, records on the main
+    // thread convert at the same time).
+    static std::mutex zoneLock;
+    const std::lock_guard<std::mutex> guard(zoneLock);
     // Re-reads TZ so that a zone change made while the program runs is seen.
     tzset();
     const time_t seconds = static_cast<time_t>(secondsSince1970);

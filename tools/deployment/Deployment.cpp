@@ -71,6 +71,7 @@ struct Deployment::Running {
     void Stop();
 
     SwitchBoard switches;
+    SourceRateBudget rateBudget;
     std::unique_ptr<RequestLog> requestLog;
     std::unique_ptr<SourceMap> sourceMap;
     std::unique_ptr<ServingContext> serving;
@@ -162,7 +163,7 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     config.Apply(options.configOverrides);
     info.configText = config.Text();
 
-    serving = std::make_unique<ServingContext>(ServingContext{switches, *requestLog, *sourceMap, {}});
+    serving = std::make_unique<ServingContext>(ServingContext{switches, rateBudget, *requestLog, *sourceMap, {}});
     serving->headTimeout = std::chrono::milliseconds(options.headTimeoutMs);
     serving->resources[kConfigPath] = {std::make_shared<TextContent>(info.configText), "text/plain"};
     serving->resources[kPackagePath] = {package, "application/octet-stream"};

@@ -313,11 +313,15 @@ void HttpConnection<Stream>::SendBody()
     if (faults.rateLimit != 0) {
         chunk = std::min(chunk, std::max<std::uint64_t>(1, faults.rateLimit / kRateSlicesPerSecond));
     }
+    if (AwaitSourceBudget(chunk, faults.sourceRateLimit)) {
+        return;
+    }
     const auto view = response.body.content->View(response.bodyOffset + response.sent, static_cast<std::size_t>(chunk));
     asio::async_write(
         stream_, asio::buffer(view.data(), view.size()),
         [self = this->shared_from_this(), rate = faults.rateLimit](const std::error_code& error, std::size_t written) {
             self->response_.sent += written;
+            self->UseBooking(written);
             if (error) {
                 self->Finish("client_closed");
                 return;
@@ -340,6 +344,52 @@ void HttpConnection<Stream>::WaitThenSendBody(std::chrono::nanoseconds delay)
         }
         self->SendBody();
     });
+}
+
+template <typename Stream>
+bool HttpConnection<Stream>::AwaitSourceBudget(std::uint64_t& chunk, std::uint64_t bytesPerSecond)
+{
+    auto& response = response_;
+    if (bytesPerSecond == 0) {
+        response.bookings.clear();
+        response.bookedBytes = 0;
+        return false;
+    }
+    // Never more than the body still needs, so that no budget is left unused at its end.
+    while (response.bookings.size() < 2 && response.sent + response.bookedBytes < response.bodyLength) {
+        const auto bytes = std::min(response.bodyLength - response.sent - response.bookedBytes,
+                                    SourceRateBudget::SliceBytes(bytesPerSecond));
+        response.bookings.push_back({bytes, context_.rateBudget.Reserve(response.source, bytes, bytesPerSecond)});
+        response.bookedBytes += bytes;
+    }
+    const auto due = response.bookings.front().due;
+    if (due > SourceRateBudget::Clock::now()) {
+        timer_.expires_at(due);
+        timer_.async_wait([self = this->shared_from_this()](const std::error_code& error) {
+            if (!error) {
+                self->SendBody();
+            }
+        });
+        return true;
+    }
+    chunk = std::min(chunk, response.bookings.front().bytes);
+    return false;
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::UseBooking(std::uint64_t written)
+{
+    auto& response = response_;
+    if (response.bookings.empty()) {
+        return;
+    }
+    auto& front = response.bookings.front();
+    const auto used = std::min(front.bytes, written);
+    front.bytes -= used;
+    response.bookedBytes -= used;
+    if (front.bytes == 0) {
+        response.bookings.pop_front();
+    }
 }
 
 template <typename Stream>

@@ -2,6 +2,7 @@
 
 #include "deployment/HttpRequestHead.h"
 #include "deployment/ServingContext.h"
+#include "deployment/SourceRateBudget.h"
 
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl/stream.hpp>
@@ -10,6 +11,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -41,6 +43,10 @@ private:
         std::uint64_t sent = 0;
         bool keepAlive = true;
         bool closeAfterBody = false;  // the announced length promised more than there is
+        // Under a source rate limit: chunks booked on the source's budget, not yet sent, with
+        // the time each may go out; the next one is booked while the current one waits.
+        std::deque<SourceRateBudget::Booking> bookings;
+        std::uint64_t bookedBytes = 0;
     };
 
     void ReadHead();
@@ -51,6 +57,10 @@ private:
     void WriteHead();
     void SendBody();
     void WaitThenSendBody(std::chrono::nanoseconds delay);
+    // Under a source rate limit: waits for the first booked chunk's time (true), or cuts
+    // `chunk` to that booking once its time has come (false).
+    bool AwaitSourceBudget(std::uint64_t& chunk, std::uint64_t bytesPerSecond);
+    void UseBooking(std::uint64_t written);
     void Finish(const char* result);
     void Close();
 

@@ -3,6 +3,7 @@
 #include "deployment/Content.h"
 #include "deployment/RequestLog.h"
 #include "deployment/SourceMap.h"
+#include "deployment/SourceRateBudget.h"
 #include "deployment/SwitchBoard.h"
 
 #include <chrono>
@@ -19,9 +20,10 @@ struct Resource {
 
 // What every source connection needs: where it is, what it serves and how it misbehaves.
 // Filled before the first connection is accepted and not changed afterwards, except for
-// the switch board, which has its own lock.
+// the switch board and the rate budget, which have their own locks.
 struct ServingContext {
     SwitchBoard& switches;
+    SourceRateBudget& rateBudget;
     RequestLog& requestLog;
     const SourceMap& sources;
     std::map<std::string, Resource> resources;  // by path, served by every source

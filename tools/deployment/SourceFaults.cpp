@@ -8,11 +8,14 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
 {
     RequireObjectWithKeys(
         json, "source switches",
-        {"rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges", "length_delta", "range_shift",
-         "range_extra", "interim_status", "lower_case_fields"});
+        {"rate_limit", "source_rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges",
+         "length_delta", "range_shift", "range_extra", "interim_status", "lower_case_fields"});
     SourceFaults faults;
     if (json.isMember("rate_limit")) {
         faults.rateLimit = ReadUnsigned(json, "rate_limit");
+    }
+    if (json.isMember("source_rate_limit")) {
+        faults.sourceRateLimit = ReadUnsigned(json, "source_rate_limit");
     }
     if (json.isMember("stall_after")) {
         faults.stallAfter = ReadUnsigned(json, "stall_after");
@@ -52,6 +55,9 @@ Json::Value SourceFaults::ToJson() const
     Json::Value json(Json::objectValue);
     if (rateLimit != 0) {
         json["rate_limit"] = Json::UInt64(rateLimit);
+    }
+    if (sourceRateLimit != 0) {
+        json["source_rate_limit"] = Json::UInt64(sourceRateLimit);
     }
     if (stallAfter) {
         json["stall_after"] = Json::UInt64(*stallAfter);

@@ -13,6 +13,7 @@ namespace deployment {
 // takes effect from its next chunk on (so clearing "stall_after" resumes a stalled body).
 struct SourceFaults {
     std::uint64_t rateLimit = 0;              // "rate_limit": bytes per second per connection
+    std::uint64_t sourceRateLimit = 0;        // "source_rate_limit": bytes per second, all connections
     std::optional<std::uint64_t> stallAfter;  // "stall_after": hold the connection after N bytes
     std::optional<std::uint64_t> dropAfter;   // "drop_after": close the connection after N bytes
     int status = 0;                           // "status": answer every request with this status

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ProtoValue.h"
+#include "engine/RangeList.h"
+#include "engine/TaskLog.h"
+#include "engine/TaskMetaFile.h"
+#include "peer/DownloadBlock.h"
+#include "thread/RefPtr.h"
+
+class CDownloadPeer;
+class CHttpDownloadPeer;
+
+// Called on the main thread with the userData given to the task.
+using DownloadProgressCallback = void (*)(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded,
+                                          std::uint32_t speed);
+using DownloadCompletionCallback = void (*)(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
+
+// Downloads one file of known size from several sources at once. The file is cut into blocks;
+// each peer works on one block at a time and writes it straight into the data file
+// ("<final path>.tvdt") at the block's offset. The task keeps the gap list (the ranges not yet
+// downloaded), hands the lowest free block to the next idle peer, saves the meta file after
+// every completed block, reports progress once a second, and at the end moves the data file to
+// the final path and calls the completion callback. Which sources it uses and when the CDN
+// source joins is the source policy (DownloadTaskSources.cpp).
+//
+// Created, started, ticked, cancelled and deleted by the task queue, on the main thread. A
+// task deletes itself in OnTaskCompleted: whoever calls StartTask, OnRangeCompleted or
+// OnTaskCompleted returns right after, touching nothing of the task.
+class CDownloadTask {
+public:
+    static constexpr std::int64_t kHttpBlockBytes = 1310720;
+    static constexpr std::int64_t kOtherBlockBytes = 262144;
+    static constexpr std::int32_t kMaxPeers = 3;
+    static constexpr std::uint32_t kNoPeerTimeoutMs = 10000;
+    static constexpr std::uint32_t kSlowSourcesMs = 20000;
+    // Completion codes (type 3).
+    static constexpr std::int32_t kCodeCreateFailed = 6;
+    static constexpr std::int32_t kCodeNoSource = 809;
+    // The size given is not positive: no block could ever be cut.
+    static constexpr std::int32_t kCodeInvalidSize = 810;
+
+    CDownloadTask(const std::wstring& url, const std::wstring& ipListText, const std::wstring& cdnHost,
+                  std::int64_t cdnMinSpeed, const std::wstring& fullPath, const std::wstring& fileHash,
+                  std::int64_t fileSize, const std::string& infoJson);
+    CDownloadTask(const CDownloadTask&) = delete;
+    CDownloadTask& operator=(const CDownloadTask&) = delete;
+    virtual ~CDownloadTask();
+
+    void SetCallbacks(std::uintptr_t userData, DownloadProgressCallback progress, DownloadCompletionCallback completion)
+    {
+        userData_ = userData;
+        progressCallback_ = progress;
+        completionCallback_ = completion;
+    }
+
+    bool StartTask();
+    bool StopTask();
+    // False when the task has had no peer for more than kNoPeerTimeoutMs.
+    bool Tick();
+    void OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::int32_t ec);
+    void OnTaskCompleted(std::int32_t ec);
+    void RecordPause();
+
+    // Event records (the queue routes peer events here).
+    void OnSourceResolved(CDownloadPeer* peer);
+    void OnSourceRedirected(CDownloadPeer* peer, const std::wstring& logName, const std::wstring& location);
+    void OnSourceAddressChanged(CDownloadPeer* peer, const std::wstring& oldIp, const std::wstring& newIp);
+    void OnSourceRetry(CDownloadPeer* peer, std::int32_t et, std::int32_t ec, std::int32_t times);
+
+    bool DownloadNextEmptyBlock();
+    bool AddPeer(CDownloadPeer* peer);
+    bool NextEmptyBlock(DownloadBlock& block, bool isHttp) const;
+    bool RemoveRequestBlock(std::int64_t start, std::int64_t end);
+    std::int64_t GetDownloadedSize() const;
+    // The gap list minus the running blocks: whole blocks, or only what they have written.
+    RangeList GetFreeRanges(bool wholeBlocks) const;
+    std::wstring DumpBlocks() const;
+
+    // The task's part of the report, taken when the report is built.
+    TaskLog::Statistics ReportStatistics() const;
+    std::int64_t GetMetaDownloadedSize() const { return meta_.DownloadedSize(); }
+
+    const std::wstring& Url() const { return url_; }
+    const std::wstring& FileHash() const { return fileHash_; }
+    std::wstring FinalPath() const { return directory_ + L"\\" + fileName_; }
+    std::wstring DataPath() const { return FinalPath() + L".tvdt"; }
+    std::wstring MetaPath() const { return DataPath() + CTaskMetaFile::kMetaSuffix; }
+    std::int64_t FileSize() const { return fileSize_; }
+    const std::vector<std::wstring>& IpList() const { return ipList_; }
+    const RangeList& GapList() const { return gapList_; }
+    const std::vector<std::unique_ptr<CDownloadPeer>>& Peers() const { return peers_; }
+    bool IsRunning() const { return running_; }
+    bool UsedCdn() const { return usedCdn_; }
+    const CRefPtr<TaskLog>& Log() const { return log_; }
+    // The summed average speed of the HTTP peers, bytes per second.
+    std::int64_t HttpSpeed() const;
+
+private:
+    void CleanUp();
+    bool CreateEmptyFile();
+    bool LoadTaskMeta();
+    void SaveTaskMeta();
+    void DeleteTaskMeta();
+    void DropPeer(CDownloadPeer* peer);
+    // An HTTP peer's working time since its last account goes to the task log.
+    void AddSourceTime(CDownloadPeer* peer);
+    std::vector<std::unique_ptr<CDownloadPeer>>::iterator FindPeer(const CDownloadPeer* peer);
+    std::wstring PeerLabel(const CDownloadPeer* peer) const;
+    std::int32_t Percent(std::int64_t downloaded) const;
+    // Moves the data file into place and removes the meta file; returns the completion's `et`.
+    std::int32_t PlaceFinishedFile();
+
+    // Source policy (DownloadTaskSources.cpp).
+    std::unique_ptr<CHttpDownloadPeer> CreateSource(const std::wstring& url, bool pinned) const;
+    void AddInitialSources();
+    void AddCdnSource();
+    void CheckSlowSources(std::int64_t downloaded);
+    void OnSourceFailed(CDownloadPeer* peer, std::int32_t et, std::int32_t ec);
+
+    CRefPtr<TaskLog> log_;
+    std::uintptr_t userData_ = 0;
+    DownloadProgressCallback progressCallback_ = nullptr;
+    DownloadCompletionCallback completionCallback_ = nullptr;
+    RangeList gapList_;
+    std::vector<std::unique_ptr<DownloadBlock>> requestBlocks_;
+    std::vector<std::unique_ptr<CDownloadPeer>> peers_;
+    std::wstring url_;
+    std::vector<std::wstring> ipList_;
+    std::int32_t maxPeers_ = kMaxPeers;
+    std::wstring fileHash_;
+    std::wstring directory_;
+    std::wstring fileName_;
+    std::wstring cdnHost_;
+    std::int64_t cdnMinSpeed_;
+    std::uint32_t lastFastTick_ = 0;
+    bool cdnSwitched_ = false;
+    bool usedCdn_ = false;
+    std::int64_t carriedTime_ = 0;
+    std::uint32_t startTick_;
+    std::int64_t fileSize_;
+    std::uint32_t noPeerSince_ = 0;
+    bool running_ = false;
+    std::int64_t p2pBytes_ = 0;
+    std::int32_t resultStatus_ = 0;
+    CTaskMetaFile meta_;
+    std::string infoJson_;
+    // The final file was found complete: it stays, and a stale data file is removed, not moved.
+    bool keepFinalFile_ = false;
+};

@@ -1,0 +1,189 @@
+#include "EngineTestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/DownloadTask.h"
+#include "engine/DownloadTaskQueue.h"
+#include "peer/HttpDownloadPeer.h"
+#include "platform/TickCount.h"
+
+namespace enginetests {
+namespace {
+
+using DownloadTaskTest = EngineTest;
+
+// "bytes=a-b" -> {a, b}.
+ByteRange RangeOf(const Json::Value& line)
+{
+    const std::string text = line["range"].asString().substr(6);
+    const auto dash = text.find('-');
+    return {std::stoll(text.substr(0, dash)), std::stoll(text.substr(dash + 1))};
+}
+
+void ExpectFinishedInPlace(const EngineTest& test, const std::string& name)
+{
+    EXPECT_FALSE(std::filesystem::exists(EngineTest::HostPath(name + ".tvdt")));
+    EXPECT_FALSE(std::filesystem::exists(EngineTest::HostPath(name + ".tvdt.tvmt")));
+    EXPECT_EQ(CDownloadTaskQueue::Instance()->FindTask(EngineTest::SystemPath(name)), nullptr);
+    static_cast<void>(test);
+}
+
+TEST_F(DownloadTaskTest, ThreeSourcesTakeBlocksInPeerOrderAndServeEachByteOnce)
+{
+    StartDeployment();
+    Add("three.bin", Mirror(0) + L";" + Mirror(1));
+    const CDownloadTask* task = Task("three.bin");
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->Peers().size(), 3U);
+    EXPECT_EQ(task->DumpBlocks(), L"block( 0-1310719 1310720-2621439 2621440-3145727) gap( 0-3145727)");
+    for (std::size_t index = 0; index < 3; ++index) {
+        EXPECT_EQ(task->Peers()[index]->Block()->start, static_cast<std::int64_t>(index) * 1310720);
+    }
+    EXPECT_FALSE(dynamic_cast<const CHttpDownloadPeer&>(*task->Peers()[0]).IsPinned());
+    ASSERT_TRUE(AwaitCompletion());
+
+    EXPECT_EQ(completion->et, 0);
+    EXPECT_EQ(completion->ec, 0);
+    EXPECT_EQ(FileMd5(HostPath("three.bin")), deployment.Info().packageMd5);
+    ExpectFinishedInPlace(*this, "three.bin");
+    EXPECT_EQ(RangeOf(PackageRequests("download").front()), (ByteRange{0, 1310719}));
+    std::vector<ByteRange> served;
+    for (const std::string source : {"download", "mirror1", "mirror2"}) {
+        const auto lines = PackageRequests(source);
+        EXPECT_FALSE(lines.empty()) << source;
+        for (const auto& line : lines) {
+            EXPECT_EQ(line["status"].asInt(), 206);
+            served.push_back(RangeOf(line));
+        }
+    }
+    std::sort(served.begin(), served.end(), [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+    std::int64_t next = 0;
+    for (const ByteRange& range : served) {
+        EXPECT_EQ(range.start, next);
+        next = range.end + 1;
+    }
+    EXPECT_EQ(next, static_cast<std::int64_t>(package.size()));
+    EXPECT_EQ(ServedBytes(), package.size());
+}
+
+TEST_F(DownloadTaskTest, SourceWhoseAnswersDoNotFitIsDroppedAndTheOthersFinish)
+{
+    StartDeployment();
+    const char* const cases[] = {R"({"ignore_ranges": true})", R"({"length_delta": -1000})", R"({"status": 503})"};
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index]);
+        completion.reset();
+        deployment.SetSwitch("mirror1", cases[index]);
+        const std::string name = "unfit-" + std::to_string(index) + ".bin";
+        Add(name, Mirror(0));
+        ASSERT_TRUE(AwaitCompletion());
+        EXPECT_EQ(completion->et, 0);
+        EXPECT_EQ(completion->ec, 0);
+        EXPECT_EQ(FileMd5(HostPath(name)), deployment.Info().packageMd5);
+        ExpectFinishedInPlace(*this, name);
+    }
+    EXPECT_EQ(PackageRequests("mirror1").size(), 3U);
+}
+
+TEST_F(DownloadTaskTest, DroppedConnectionResumesAtTheWrittenOffset)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"drop_after": 500000})");
+    Add("drop.bin");
+    ASSERT_TRUE(PumpUntil([this] { return !PackageRequests("download").empty(); }));
+    deployment.SetSwitch("download", "{}");
+    ASSERT_TRUE(AwaitCompletion());
+
+    EXPECT_EQ(completion->ec, 0);
+    EXPECT_EQ(FileMd5(HostPath("drop.bin")), deployment.Info().packageMd5);
+    const auto lines = PackageRequests("download");
+    EXPECT_EQ(lines[0]["result"].asString(), "dropped");
+    EXPECT_EQ(RangeOf(lines[1]), (ByteRange{500000, 1310719}));
+    EXPECT_EQ(ServedBytes(), package.size());
+}
+
+TEST_F(DownloadTaskTest, RedirectedPinnedMirrorMovesToTheLocationWithoutThePin)
+{
+    StartDeployment();
+    deployment.SetSwitch("mirror1", R"({"redirect": "mirror3"})");
+    Add("redirect.bin", Mirror(0));
+    ASSERT_TRUE(AwaitCompletion());
+
+    EXPECT_EQ(completion->ec, 0);
+    EXPECT_EQ(FileMd5(HostPath("redirect.bin")), deployment.Info().packageMd5);
+    // The transport may follow the redirect on its own before the peer stops it, still pinned.
+    const auto redirected = PackageRequests("mirror1");
+    ASSERT_FALSE(redirected.empty());
+    for (const auto& line : redirected) {
+        EXPECT_EQ(line["status"].asInt(), 302);
+    }
+    const auto moved = PackageRequests("mirror3");
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(RangeOf(moved[0]), RangeOf(redirected[0]));
+}
+
+TEST_F(DownloadTaskTest, CdnSourceTakesOverWhenEverySourceFailed)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"status": 503})");
+    deployment.SetSwitch("mirror1", R"({"status": 404})");
+    Add("cdn-failed.bin", Mirror(0), CdnHost(), 102400);
+    ASSERT_TRUE(AwaitCompletion());
+
+    EXPECT_EQ(completion->ec, 0);
+    EXPECT_EQ(FileMd5(HostPath("cdn-failed.bin")), deployment.Info().packageMd5);
+    const auto cdn = PackageRequests("cdn");
+    ASSERT_FALSE(cdn.empty());
+    EXPECT_EQ(RangeOf(cdn[0]).start, 0);
+}
+
+TEST_F(DownloadTaskTest, CdnSourceJoinsOnceAfterMoreThanTwentySlowSeconds)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"stall_after": 0})");
+    platform::FreezeTickCount(5000000);
+    Add("cdn-slow.bin", L"", CdnHost(), 102400);
+    CDownloadTask* task = Task("cdn-slow.bin");
+    platform::AdvanceTickCount(CDownloadTask::kSlowSourcesMs);
+    CDownloadTaskQueue::Instance()->OnTimer();
+    EXPECT_EQ(task->Peers().size(), 1U);
+    platform::AdvanceTickCount(1);
+    CDownloadTaskQueue::Instance()->OnTimer();
+    ASSERT_EQ(task->Peers().size(), 2U);
+    EXPECT_TRUE(dynamic_cast<const CHttpDownloadPeer&>(*task->Peers()[1]).IsCdn());
+    EXPECT_TRUE(task->UsedCdn());
+    platform::AdvanceTickCount(60000);
+    CDownloadTaskQueue::Instance()->OnTimer();
+    EXPECT_EQ(task->Peers().size(), 2U);
+
+    ASSERT_TRUE(PumpUntil([task] { return task->GetDownloadedSize() == task->FileSize() - 1310720; }));
+    deployment.SetSwitch("download", "{}");
+    ASSERT_TRUE(AwaitCompletion());
+    EXPECT_EQ(completion->ec, 0);
+    EXPECT_EQ(FileMd5(HostPath("cdn-slow.bin")), deployment.Info().packageMd5);
+}
+
+TEST_F(DownloadTaskTest, TaskWithoutSourcesFailsOnlyAfterMoreThanTenSeconds)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"status": 503})");
+    platform::FreezeTickCount(7000000);
+    Add("nosource.bin");
+    const CDownloadTask* task = Task("nosource.bin");
+    ASSERT_TRUE(PumpUntil([task] { return task->Peers().empty(); }));
+    CDownloadTaskQueue::Instance()->OnTimer();
+    platform::AdvanceTickCount(CDownloadTask::kNoPeerTimeoutMs);
+    CDownloadTaskQueue::Instance()->OnTimer();
+    EXPECT_FALSE(completion.has_value());
+    platform::AdvanceTickCount(1);
+    CDownloadTaskQueue::Instance()->OnTimer();
+    ASSERT_TRUE(completion.has_value());
+    EXPECT_EQ(completion->et, 3);
+    EXPECT_EQ(completion->ec, CDownloadTask::kCodeNoSource);
+    EXPECT_TRUE(std::filesystem::exists(HostPath("nosource.bin.tvdt")));
+    EXPECT_TRUE(std::filesystem::exists(HostPath("nosource.bin.tvdt.tvmt")));
+}
+
+}  // namespace
+}  // namespace enginetests

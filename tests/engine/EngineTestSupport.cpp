@@ -1,0 +1,127 @@
+#include "EngineTestSupport.h"
+
+#include "deployment/Md5.h"
+#include "engine/DownloadEngine.h"
+#include "engine/DownloadTaskQueue.h"
+#include "http/HttpMgr.h"
+#include "http/HttpTransports.h"
+#include "platform/TickCount.h"
+#include "support/MessagePump.h"
+#include "support/TestHome.h"
+#include "thread/MainThreadDispatcher.h"
+
+namespace enginetests {
+void EngineTest::SetUp()
+{
+    InitMainThreadDispatcher();
+    DAInit();
+}
+
+void EngineTest::StartDeployment(deployment::DeploymentOptions options)
+{
+    deployment.Start(options);
+    package = testsupport::ReadFileBytes(deployment.Info().packagePath);
+}
+
+void EngineTest::TearDown()
+{
+    CDownloadTaskQueue* queue = CDownloadTaskQueue::Instance();
+    while (!queue->Tasks().empty()) {
+        const std::wstring path = queue->Tasks().front()->FinalPath();
+        queue->CancelDownloadFile(L"", path);
+    }
+    DAUninit();
+    platform::UseRealTickCount();
+    deployment.Stop();
+}
+
+void EngineTest::Add(const std::string& name, const std::wstring& ips, const std::wstring& cdnHost,
+                     std::int64_t cdnMinSpeed)
+{
+    const std::string md5 = deployment.Info().packageMd5;
+    CDownloadTaskQueue::Instance()->AddDownloadTask(
+        PackageUrl(), ips, cdnHost, cdnMinSpeed, SystemPath(name), std::wstring(md5.begin(), md5.end()),
+        static_cast<std::int64_t>(package.size()), "", reinterpret_cast<std::uintptr_t>(this),
+        [](std::uintptr_t userData, std::int64_t, std::int64_t downloaded, std::uint32_t) {
+            reinterpret_cast<EngineTest*>(userData)->progress.push_back(downloaded);
+        },
+        [](std::uintptr_t userData, std::int32_t et, std::int32_t ec) {
+            reinterpret_cast<EngineTest*>(userData)->completion = Completion{et, ec};
+        });
+}
+
+CDownloadTask* EngineTest::Task(const std::string& name) const
+{
+    return CDownloadTaskQueue::Instance()->FindTask(SystemPath(name));
+}
+
+bool EngineTest::PumpUntil(const std::function<bool()>& done)
+{
+    return testsupport::PumpMessagesUntil(done, std::chrono::seconds(60), [] {
+        if (DownloadHttpMgr() != nullptr) {
+            DownloadHttpMgr()->CheckRetries();
+        }
+    });
+}
+
+bool EngineTest::AwaitCompletion()
+{
+    return PumpUntil([this] { return completion.has_value(); });
+}
+
+std::wstring EngineTest::SystemPath(const std::string& name)
+{
+    return L"C:\\" + std::wstring(name.begin(), name.end());
+}
+
+std::filesystem::path EngineTest::HostPath(const std::string& name)
+{
+    return testsupport::TestRoot() / "c" / name;
+}
+
+std::wstring EngineTest::PackageUrl() const
+{
+    const std::string url = deployment.Info().packageUrl;
+    return std::wstring(url.begin(), url.end());
+}
+
+std::wstring EngineTest::Mirror(std::size_t index) const
+{
+    const std::string address = deployment.Info().mirrors.at(index);
+    return std::wstring(address.begin(), address.end());
+}
+
+std::wstring EngineTest::CdnHost() const
+{
+    const std::string host = deployment.Info().cdnHost;
+    return std::wstring(host.begin(), host.end());
+}
+
+std::vector<Json::Value> EngineTest::PackageRequests(const std::string& source) const
+{
+    std::vector<Json::Value> lines;
+    for (const auto& line : deployment.Requests(source)) {
+        if (line["path"].asString() == "/tvinstaller.exe") {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::uint64_t EngineTest::ServedBytes() const
+{
+    std::uint64_t bytes = 0;
+    for (const auto& line : deployment.RequestLog()) {
+        if (line["path"].asString() == "/tvinstaller.exe") {
+            bytes += line["bytes"].asUInt64();
+        }
+    }
+    return bytes;
+}
+
+std::string EngineTest::FileMd5(const std::filesystem::path& path) const
+{
+    return deployment::Md5::Hex(testsupport::ReadFileBytes(path));
+}
+
+}  // namespace enginetests

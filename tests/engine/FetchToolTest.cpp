@@ -1,0 +1,187 @@
+#include "EngineTestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/DownloadTask.h"
+#include "engine/TaskMetaFile.h"
+#include "platform/Process.h"
+#include "support/TestHome.h"
+
+namespace enginetests {
+namespace {
+
+using namespace std::chrono_literals;
+
+// vnmini-fetch as a child process, its output in files beside the download.
+class FetchRun {
+public:
+    explicit FetchRun(const std::vector<std::string>& arguments, const std::string& tag)
+        : out_(testsupport::TestRoot() / ("fetch-" + tag + ".out")), err_(testsupport::TestRoot() / ("fetch-" + tag + ".err"))
+    {
+        std::string command = std::string("exec '") + VNMINI_FETCH_PROGRAM + "'";
+        for (const auto& argument : arguments) {
+            command += " '" + argument + "'";
+        }
+        command += " > '" + out_.string() + "' 2> '" + err_.string() + "'";
+        process_ = platform::StartHostProgram({.program = "/bin/sh", .arguments = {"sh", "-c", command}});
+    }
+
+    int Wait()
+    {
+        process_->Wait(platform::kInfinite);
+        std::uint32_t code = 0;
+        process_->GetExitCode(&code);
+        return static_cast<int>(code);
+    }
+    void Kill() { process_->Terminate(137); }
+    void Interrupt() const
+    {
+        platform::StartHostProgram({.program = "/bin/kill", .arguments = {"kill", "-INT", std::to_string(process_->Id())}})
+            ->Wait(platform::kInfinite);
+    }
+    std::string Out() const { return testsupport::ReadFileBytes(out_); }
+    std::string Err() const { return testsupport::ReadFileBytes(err_); }
+
+private:
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+    std::unique_ptr<platform::Process> process_;
+};
+
+class FetchToolTest : public EngineTest {
+protected:
+    std::vector<std::string> Arguments(const std::string& name, std::vector<std::string> extra = {}) const
+    {
+        std::vector<std::string> arguments = {"--size", std::to_string(package.size()), "--md5",
+                                              deployment.Info().packageMd5};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(deployment.Info().packageUrl);
+        arguments.push_back(HostPath(name).string());
+        return arguments;
+    }
+    // Every byte the meta file counts as downloaded is in the data file.
+    void ExpectMetaClaimsOnlyWrittenBytes(const std::string& name) const
+    {
+        const std::string md5 = deployment.Info().packageMd5;
+        CTaskMetaFile meta;
+        ASSERT_EQ(meta.Load(SystemPath(name + ".tvdt.tvmt"), std::wstring(md5.begin(), md5.end()),
+                            static_cast<std::int64_t>(package.size())),
+                  CTaskMetaFile::LoadResult::kResumable);
+        const std::string data = testsupport::ReadFileBytes(HostPath(name + ".tvdt"));
+        ASSERT_EQ(data.size(), package.size());
+        std::int64_t from = 0;
+        auto missing = meta.ReadState().missing;
+        missing.push_back({static_cast<std::int64_t>(package.size()), 0});
+        for (const auto& range : missing) {
+            const auto length = static_cast<std::size_t>(range.start - from);
+            EXPECT_TRUE(data.compare(static_cast<std::size_t>(from), length, package, static_cast<std::size_t>(from),
+                                     length) == 0)
+                << "claimed bytes " << from << "-" << range.start - 1 << " differ";
+            from = range.end + 1;
+        }
+    }
+    // Waits until the download source has finished `count` package answers.
+    void AwaitAnswers(std::size_t count) const
+    {
+        ASSERT_TRUE(deployment.WaitForRequestLog([this, count](const auto&) {
+            return PackageRequests("download").size() >= count;
+        }));
+    }
+};
+
+TEST_F(FetchToolTest, BadUsageIsRefusedWithAMessage)
+{
+    StartDeployment();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--md5", "00112233445566778899aabbccddeeff", "http://x/", "out"},
+        {"--size", "0", "--md5", "00112233445566778899aabbccddeeff", "http://x/", "out"},
+        {"--size", "10", "--md5", "xyz", "http://x/", "out"},
+        {"--size", "10", "--md5", "00112233445566778899aabbccddeeff", "--speed", "1", "http://x/", "out"},
+        {"--size", "10", "--md5", "00112233445566778899aabbccddeeff", "http://x/"},
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        FetchRun run(cases[index], "usage" + std::to_string(index));
+        EXPECT_EQ(run.Wait(), 1);
+        EXPECT_NE(run.Err().find("usage: vnmini-fetch"), std::string::npos);
+    }
+    FetchRun help({"--help"}, "help");
+    EXPECT_EQ(help.Wait(), 0);
+    EXPECT_NE(help.Out().find("--cdn-min-speed"), std::string::npos);
+}
+
+TEST_F(FetchToolTest, FetchesFromThreeSourcesAndChecksTheMd5)
+{
+    StartDeployment();
+    FetchRun run(Arguments("fetched.bin", {"--ips", "127.0.0.2;127.0.0.3;127.0.0.4", "--cdn",
+                                           deployment.Info().cdnHost}),
+                 "three");
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_EQ(run.Out(), "et=0 ec=0\n");
+    EXPECT_EQ(FileMd5(HostPath("fetched.bin")), deployment.Info().packageMd5);
+    EXPECT_FALSE(std::filesystem::exists(HostPath("fetched.bin.tvdt")));
+    EXPECT_EQ(ServedBytes(), package.size());
+
+    // The file in place is checked as it is, and a stale data file beside it goes.
+    std::ofstream(HostPath("fetched.bin.tvdt"), std::ios::binary) << std::string(package.size(), 'x');
+    FetchRun again(Arguments("fetched.bin"), "again");
+    EXPECT_EQ(again.Wait(), 0) << again.Err();
+    EXPECT_FALSE(std::filesystem::exists(HostPath("fetched.bin.tvdt")));
+    EXPECT_EQ(ServedBytes(), package.size());
+
+    auto wrong = Arguments("fetched-again.bin");
+    wrong[3] = "0123456789ABCDEF0123456789ABCDEF";
+    FetchRun mismatch(wrong, "wrong-md5");
+    EXPECT_EQ(mismatch.Wait(), 3);
+    EXPECT_EQ(mismatch.Out(), "et=0 ec=0\n");
+}
+
+TEST_F(FetchToolTest, FailedDownloadExitsWithItsPair)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"status": 404})");
+    FetchRun run(Arguments("failed.bin"), "failed");
+    EXPECT_EQ(run.Wait(), 2);
+    EXPECT_EQ(run.Out(), "et=3 ec=809\n");
+}
+
+TEST_F(FetchToolTest, KilledAndRestartedFetchResumesFetchingAgainAtMostTheBlocksInFlight)
+{
+    auto options = testsupport::LocalDeployment::TestOptions();
+    options.packageSize = 8ULL << 20;
+    StartDeployment(options);
+    deployment.SetSwitch("download", R"({"rate_limit": 4000000})");
+    const int kills = 3;
+    for (int kill = 1; kill <= kills; ++kill) {
+        FetchRun run(Arguments("killed.bin"), "kill" + std::to_string(kill));
+        AwaitAnswers(static_cast<std::size_t>(kill) * 2 - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(97 * kill));
+        run.Kill();
+        EXPECT_EQ(run.Wait(), 137);
+        ExpectMetaClaimsOnlyWrittenBytes("killed.bin");
+    }
+    deployment.SetSwitch("download", "{}");
+    FetchRun last(Arguments("killed.bin"), "kill-last");
+    EXPECT_EQ(last.Wait(), 0) << last.Err();
+    EXPECT_EQ(FileMd5(HostPath("killed.bin")), deployment.Info().packageMd5);
+    EXPECT_LE(ServedBytes(), package.size() + kills * CDownloadTask::kHttpBlockBytes);
+    EXPECT_GT(std::stoll(PackageRequests("download").back()["range"].asString().substr(6)), 0);
+}
+
+TEST_F(FetchToolTest, InterruptCancelsKeepingTheResumeData)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"rate_limit": 1000000})");
+    FetchRun run(Arguments("interrupted.bin"), "interrupt");
+    AwaitAnswers(1);
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(), 130);
+    EXPECT_EQ(run.Out(), "");
+    EXPECT_TRUE(std::filesystem::exists(HostPath("interrupted.bin.tvdt")));
+    ExpectMetaClaimsOnlyWrittenBytes("interrupted.bin");
+}
+
+}  // namespace
+}  // namespace enginetests

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fetch {
+
+inline constexpr const char* kUsage =
+    "usage: vnmini-fetch --size BYTES --md5 HEX [--ips \"A;B;C\"] [--cdn HOST]\n"
+    "                    [--cdn-min-speed BYTES_PER_S] [--log-url URL] [--info JSON] URL OUTPUT\n"
+    "\n"
+    "Downloads URL to the host path OUTPUT with the download engine: from the URL's host and up\n"
+    "to two of the --ips addresses at once, falling back to the --cdn host when they are slower\n"
+    "than --cdn-min-speed (default 0) for 20 s or all fail. OUTPUT.tvdt and OUTPUT.tvdt.tvmt keep\n"
+    "a stopped download resumable. --log-url uploads the report of the download there.\n"
+    "\n"
+    "Exit: 0 done and the MD5 matches, 1 bad usage, 2 the download failed, 3 the MD5 differs,\n"
+    "130 interrupted (the download resumes on the next run).\n";
+
+struct Options {
+    std::int64_t size = 0;
+    std::string md5;
+    std::string ips;
+    std::string cdnHost;
+    std::int64_t cdnMinSpeed = 0;
+    std::string logUrl;
+    std::string info;
+    std::string url;
+    std::string output;
+    bool help = false;
+};
+
+// The options, or nullopt with `error` set to a message for the user.
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
+
+}  // namespace fetch

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "FetchOptions.h"
+#include "FollowingMd5.h"
+
+namespace fetch {
+
+// Exit codes of the program.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitFailed = 2;
+inline constexpr int kExitWrongMd5 = 3;
+inline constexpr int kExitInterrupted = 130;
+
+// One download through the engine on this thread's message loop: the engine's timer, the
+// transports' 500 ms retry and idle checks, a progress line on stderr each second, and SIGINT
+// or SIGTERM cancelling the task (its meta file saved). Run it on the main thread before any
+// other thread has started.
+class FetchSession {
+public:
+    explicit FetchSession(Options options) : options_(std::move(options)) {}
+
+    // Returns the exit code; prints "et=<n> ec=<n>" on stdout when the download ended.
+    int Run();
+
+private:
+    static void OnProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded, std::uint32_t speed);
+    static void OnCompleted(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
+    void Interrupt();
+    // Tells the MD5 how far the data file is final: up to the task's lowest gap.
+    void AdvanceMd5() const;
+    void WaitForReportUpload();
+    int Verdict(const std::string& hostPath) const;
+
+    Options options_;
+    std::wstring systemPath_;
+    std::unique_ptr<FollowingMd5> md5_;
+    bool completed_ = false;
+    bool interrupted_ = false;
+    std::int32_t et_ = 0;
+    std::int32_t ec_ = 0;
+};
+
+}  // namespace fetch

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace fetch {
+
+// The MD5 of a file that is still being written, computed on a thread of its own while the
+// download runs: the owner tells it how far the file is final (Advance: every byte below that
+// offset is written and never written again), and it hashes up to there. Finish(path) hashes
+// the rest of the file now at `path` (the data file moved into place keeps its bytes) and
+// returns the lowercase hex digest. The owner's thread calls everything; the hashing thread
+// only reads the file.
+class FollowingMd5 {
+public:
+    explicit FollowingMd5(std::string dataPath);
+    ~FollowingMd5();
+    FollowingMd5(const FollowingMd5&) = delete;
+    FollowingMd5& operator=(const FollowingMd5&) = delete;
+
+    void Advance(std::int64_t finalBytes);
+    // Empty when the file cannot be read.
+    std::string Finish(const std::string& finishedPath);
+
+private:
+    void Run();
+    void Stop();
+
+    std::string dataPath_;
+    std::atomic<std::int64_t> final_{0};
+    std::atomic<bool> stop_{false};
+    // The hashing thread's own; the owner reads them after joining it.
+    std::ifstream in_;
+    std::int64_t hashed_ = 0;
+    bool failed_ = false;
+    struct Digest;
+    Digest* digest_;
+    std::thread thread_;
+};
+
+}  // namespace fetch
