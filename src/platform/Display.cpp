@@ -23,7 +23,9 @@ std::unique_ptr<Display> ChooseDisplay()
 
 Display& ActiveDisplay()
 {
-    static const std::unique_ptr<Display> display = ChooseDisplay();
+    // Never destroyed: the thread's message queue it is registered with may already be gone
+    // when static objects are.
+    static Display* const display = ChooseDisplay().release();
     return *display;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/DisplayWindows.h"
 #include "platform/MessageSending.h"
 #include "platform/Messages.h"
+#include "platform/Window.h"
 
 namespace platform {
 
@@ -63,7 +64,8 @@ void DeliverPointerMove(HWND window, POINT clientPoint)
 void DeliverPointerButton(HWND window, bool down, POINT clientPoint)
 {
     const auto screen = ToScreen(window, clientPoint);
-    if (!screen) {
+    // A disabled window (the owner of a modal dialog) takes no input.
+    if (!screen || (down && !IsWindowEnabled(window))) {
         return;
     }
     Pointer().buttonDown = down;
@@ -101,11 +103,17 @@ void DeliverClick(HWND window, POINT clientPoint)
 
 void DeliverKey(HWND window, WPARAM virtualKey)
 {
+    if (!IsWindowEnabled(window)) {
+        return;
+    }
     PostMessage(window, WM_KEYDOWN, virtualKey, 0);
 }
 
 void DeliverText(HWND window, std::wstring_view text)
 {
+    if (!IsWindowEnabled(window)) {
+        return;
+    }
     for (const wchar_t character : text) {
         PostMessage(window, WM_CHAR, static_cast<WPARAM>(character), 0);
     }

@@ -211,6 +211,11 @@ LRESULT CSkinWindowBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled)
     }
     paintManager_.AttachDialog(root);
     paintManager_.AddNotifier(this);
+    // The skin's size was applied before its corner was read.
+    const SIZE corner = paintManager_.GetRoundCorner();
+    if (corner.cx != 0 || corner.cy != 0) {
+        platform::SetWindowRoundRegion(window, corner.cx, corner.cy);
+    }
     const bool wantsShadow = ParseBool(paintManager_.GetWindowAttribute(L"shadow")) &&
                              !ParseBool(paintManager_.GetWindowAttribute(L"selfshadow"));
     if (wantsShadow && platform::DisplaySupportsLayeredWindows()) {
@@ -336,11 +341,10 @@ LRESULT CSkinWindowBase::OnMouseHover(UINT, WPARAM, LPARAM, bool& handled)
     return 0;
 }
 
-LRESULT CSkinWindowBase::OnSize(UINT, WPARAM wParam, LPARAM lParam, bool& handled)
+LRESULT CSkinWindowBase::OnSize(UINT, WPARAM wParam, LPARAM, bool& handled)
 {
     const SIZE corner = paintManager_.GetRoundCorner();
     if (wParam != platform::SIZE_MINIMIZED && (corner.cx != 0 || corner.cy != 0)) {
-        (void)lParam;
         platform::SetWindowRoundRegion(GetHWND(), corner.cx, corner.cy);
     }
     if (shadow_) {
