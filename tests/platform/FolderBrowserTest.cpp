@@ -49,7 +49,7 @@ void CountTick(HWND, UINT, UINT_PTR, std::uint32_t)
 TEST(FolderBrowserTest, MessagesKeepRunningWhileTheChooserIsOpen)
 {
     const testsupport::FakePathDirectory path("slow-chooser-tools");
-    path.AddScript("zenity", "sleep 0.5\necho '" + (testsupport::TestRoot() / "c").string() + "'");
+    path.AddScript("zenity", "/bin/sleep 0.5\necho '" + (testsupport::TestRoot() / "c").string() + "'");
     g_ticks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, CountTick);
     EXPECT_EQ(BrowseForFolder(L"选择文件夹", L""), L"C:\\");
