@@ -56,9 +56,6 @@ void CControlUI::SetPos(RECT rect, bool needInvalidate)
         fixedXY_ = {rect.left - parentRect.left, rect.top - parentRect.top};
         fixedSize_ = {rect.Width(), rect.Height()};
     }
-    if (needInvalidate) {
-        Invalidate();
-    }
     rect_ = rect;
     updateNeeded_ = false;
     if (needInvalidate) {

@@ -111,9 +111,6 @@ public:
     void CallNotifyDelegates(Notification& msg);
 
 protected:
-    // Applies layout: the control has its place; containers place their children here.
-    void SetUpdated() { updateNeeded_ = false; }
-
     CPaintManagerUI* manager_ = nullptr;
     CControlUI* parent_ = nullptr;
     std::wstring name_;

@@ -31,7 +31,7 @@ public:
     // One line of text placed by DT_ flags inside `rect`, in the manager's font `font`.
     static void DrawText(cairo_t* context, CPaintManagerUI& manager, const RECT& rect, const std::wstring& text,
                          std::uint32_t argb, int font, UINT style);
-    // Width of the first `length` characters of `text`, for a caret.
+    // Width of `text` in the manager's font `font`, for placing a caret.
     static int TextWidth(cairo_t* context, CPaintManagerUI& manager, const std::wstring& text, int font);
 };
 

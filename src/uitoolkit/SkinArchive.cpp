@@ -70,11 +70,6 @@ int ErrorMemory(voidpf, voidpf)
     return 0;
 }
 
-voidpf OpenMemory64(voidpf opaque, const void* name, int mode)
-{
-    return OpenMemory(opaque, name, mode);
-}
-
 class Unzipper {
 public:
     explicit Unzipper(unzFile file) : file_(file) {}
@@ -149,7 +144,7 @@ SkinFileResult CSkinArchive::Read(const std::wstring& name) const
         return ReadEntry(archive.get(), name);
     }
     zlib_filefunc64_def functions{};
-    functions.zopen64_file = OpenMemory64;
+    functions.zopen64_file = OpenMemory;
     functions.zread_file = ReadMemory;
     functions.zwrite_file = WriteMemory;
     functions.ztell64_file = TellMemory;
