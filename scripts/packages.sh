@@ -3,7 +3,8 @@ VNMINI_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev
-  zlib1g-dev libminizip-dev libcairo2-dev libpango1.0-dev libx11-dev fonts-wqy-microhei
+  zlib1g-dev libminizip-dev libcairo2-dev libpango1.0-dev libx11-dev libxext-dev fonts-wqy-microhei
+  xvfb libxtst-dev
   libcpp-httplib-dev libasio-dev
   curl openssl
   python3

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/MessageLoop.h"
+#include "platform/MessageSending.h"
+#include "platform/MessageSource.h"
+#include "platform/Messages.h"
 #include "platform/PathMapping.h"
 #include "platform/Process.h"
 #include "platform/ProgramSearch.h"
@@ -16,20 +20,64 @@ namespace platform {
 
 namespace {
 
-std::string ReadAll(int descriptor)
-{
-    std::string text;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return text;
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(count));
+// Collects the chooser's answer from its pipe while the thread's loop goes on, so windows keep
+// painting and timers keep firing while the dialog is open.
+class AnswerPipe : public MessageSource {
+public:
+    explicit AnswerPipe(int descriptor) : descriptor_(descriptor)
+    {
+        ::fcntl(descriptor_, F_SETFL, ::fcntl(descriptor_, F_GETFL) | O_NONBLOCK);
     }
+
+    int WaitHandle() const override { return closed_ ? -1 : descriptor_; }
+
+    void Pump() override
+    {
+        std::array<char, 4096> buffer{};
+        while (!closed_) {
+            const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
+            if (count > 0) {
+                text_.append(buffer.data(), static_cast<std::size_t>(count));
+                continue;
+            }
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0 && errno == EAGAIN) {
+                return;
+            }
+            closed_ = true;
+            PostMessage(nullptr, WM_NULL, 0, 0);  // wakes the loop below
+        }
+    }
+
+    bool Closed() const { return closed_; }
+    const std::string& Text() const { return text_; }
+
+private:
+    int descriptor_;
+    bool closed_ = false;
+    std::string text_;
+};
+
+// Runs the calling thread's messages until the pipe closes. A WM_QUIT seen meanwhile ends the
+// wait and is posted again for the outer loop.
+std::string WaitForAnswer(int descriptor)
+{
+    AnswerPipe pipe(descriptor);
+    AddMessageSource(pipe);
+    MSG message;
+    while (!pipe.Closed()) {
+        if (GetMessage(message, nullptr, 0, 0) == 0) {
+            RemoveMessageSource(pipe);
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return {};
+        }
+        TranslateMessage(message);
+        DispatchMessage(message);
+    }
+    RemoveMessageSource(pipe);
+    return pipe.Text();
 }
 
 std::vector<std::string> ChooserArguments(const std::string& program, std::wstring_view title,
@@ -60,7 +108,7 @@ std::wstring BrowseForFolder(std::wstring_view title, std::wstring_view initialF
     }
     const auto process = StartHostProgram({*chooser, ChooserArguments(*chooser, title, initialFolder), pipeEnds[1]});
     ::close(pipeEnds[1]);
-    std::string answer = process ? ReadAll(pipeEnds[0]) : std::string();
+    std::string answer = process ? WaitForAnswer(pipeEnds[0]) : std::string();
     ::close(pipeEnds[0]);
 
     std::uint32_t exitCode = 1;

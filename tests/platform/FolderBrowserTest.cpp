@@ -6,6 +6,7 @@
 
 #include "platform/FakePathDirectory.h"
 #include "platform/FolderBrowser.h"
+#include "platform/Timers.h"
 #include "support/TestHome.h"
 
 namespace platform {
@@ -36,6 +37,24 @@ TEST(FolderBrowserTest, ChoiceComesBackAsSystemPathAndCancelAsEmpty)
 
     path.AddScript("zenity", "exit 1");
     EXPECT_EQ(BrowseForFolder(L"选择文件夹", L""), L"");
+}
+
+int g_ticks = 0;
+
+void CountTick(HWND, UINT, UINT_PTR, std::uint32_t)
+{
+    ++g_ticks;
+}
+
+TEST(FolderBrowserTest, MessagesKeepRunningWhileTheChooserIsOpen)
+{
+    const testsupport::FakePathDirectory path("slow-chooser-tools");
+    path.AddScript("zenity", "/bin/sleep 0.5\necho '" + (testsupport::TestRoot() / "c").string() + "'");
+    g_ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, CountTick);
+    EXPECT_EQ(BrowseForFolder(L"选择文件夹", L""), L"C:\\");
+    KillTimer(nullptr, timer);
+    EXPECT_GE(g_ticks, 3);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "app/MsgBoxDlg.h"
+
+#include <utility>
+
+CMsgBoxDlg::CMsgBoxDlg(std::wstring text, std::wstring title, std::wstring code)
+    : text(std::move(text)), title(std::move(title)), code(std::move(code))
+{
+}
+
+CMsgBoxDlg::~CMsgBoxDlg() = default;
+
+void CMsgBoxDlg::OnWindowDestroyed()
+{
+    CSkinWindowBase::OnWindowDestroyed();
+    delete this;
+}
+
+void CMsgBoxDlg::InitWindow()
+{
+    closeButton = FindControl(L"btn_close");
+    okButton = FindControl(L"btn_ok");
+    cancelButton = FindControl(L"btn_cancel");
+    textLabel = FindControl(L"lb_text");
+    titleLabel = FindControl(L"lb_title");
+    cancelBox = FindControl(L"hlt_btn_0");
+    codeLabel = FindControl(L"lb_code");
+    if (textLabel != nullptr) {
+        textLabel->SetText(text);
+    }
+    if (titleLabel != nullptr) {
+        titleLabel->SetText(title);
+    }
+    if (codeLabel != nullptr) {
+        codeLabel->SetText(code);
+    }
+}
+
+SkinUI::LRESULT CMsgBoxDlg::DefaultKeyResponse(SkinUI::WPARAM)
+{
+    return 0;
+}
+
+void CMsgBoxDlg::Notify(SkinUI::Notification& msg)
+{
+    if (msg.type != L"click") {
+        return;
+    }
+    if (msg.sender == cancelButton || msg.sender == closeButton) {
+        Close(2);
+    } else if (msg.sender == okButton) {
+        Close(1);
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "uitoolkit/SkinWindowBase.h"
+
+// The installer's message box: a small skinned modal dialog ("MessageBox.xml") with a title,
+// an icon, one line of text, an optional grey code line, an OK button and an optional cancel
+// button. RunModal returns 1 for OK and 2 for cancel or close; Return and Escape do nothing.
+// Created on the heap; it deletes itself when its window is destroyed, so the caller must not
+// touch it after the modal run. Main thread only.
+class CMsgBoxDlg : public SkinUI::CSkinWindowBase {
+public:
+    CMsgBoxDlg(std::wstring text, std::wstring title, std::wstring code);
+
+    std::wstring WindowClassName() const override { return L"tovikim"; }
+    void Notify(SkinUI::Notification& msg) override;
+
+protected:
+    ~CMsgBoxDlg() override;
+
+    void OnWindowDestroyed() override;
+    void InitWindow() override;
+    std::wstring SkinFolder() const override { return L""; }
+    std::wstring SkinFile() const override { return L"MessageBox.xml"; }
+    SkinUI::LRESULT DefaultKeyResponse(SkinUI::WPARAM key) override;
+
+private:
+    SkinUI::CControlUI* cancelButton = nullptr;
+    SkinUI::CControlUI* okButton = nullptr;
+    SkinUI::CControlUI* closeButton = nullptr;
+    SkinUI::CControlUI* titleLabel = nullptr;
+    SkinUI::CControlUI* textLabel = nullptr;
+    SkinUI::CControlUI* cancelBox = nullptr;
+    SkinUI::CControlUI* codeLabel = nullptr;
+    std::wstring text;
+    std::wstring title;
+    std::wstring code;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "uitoolkit/ContainerUI.h"
+
+namespace SkinUI {
+
+// A container that stacks its children horizontally (BoxLayout.h).
+class CHorizontalLayoutUI : public CContainerUI {
+public:
+    std::wstring GetClass() const override;
+    void* GetInterface(std::wstring_view name) override;
+    void SetPos(RECT rect, bool needInvalidate = true) override;
+};
+
+}  // namespace SkinUI
