@@ -2,7 +2,6 @@
 
 #include <json/reader.h>
 #include <json/value.h>
-#include <openssl/evp.h>
 
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "text/StringUtils.h"
 #include "thread/CriticalLockGuard.h"
 #include "util/CommonUtils.h"
+#include "util/Md5.h"
 #include "util/ProtoValueJsonConvertor.h"
 
 namespace {
@@ -47,17 +47,7 @@ DownloadLog::~DownloadLog() = default;
 
 std::string DownloadLog::Sign(const std::string& data)
 {
-    const std::string signedBytes = std::string(kSignKey) + data;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(signedBytes.data(), signedBytes.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kHex[digest[i] >> 4]);
-        hex.push_back(kHex[digest[i] & 0x0F]);
-    }
-    return hex;
+    return Md5::Hex(std::string(kSignKey) + data);
 }
 
 void DownloadLog::Init(const std::wstring& productId, const std::wstring& url, const std::wstring& version)

@@ -1,17 +1,10 @@
 #include "FollowingMd5.h"
 
-#include <openssl/evp.h>
-
 #include <chrono>
-#include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace fetch {
-
-struct FollowingMd5::Digest {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~Digest() { EVP_MD_CTX_free(context); }
-};
 
 namespace {
 
@@ -20,16 +13,14 @@ constexpr auto kIdleWait = std::chrono::milliseconds(5);
 
 }  // namespace
 
-FollowingMd5::FollowingMd5(std::string dataPath) : dataPath_(std::move(dataPath)), digest_(new Digest)
+FollowingMd5::FollowingMd5(std::string dataPath) : dataPath_(std::move(dataPath)), md5_(std::make_unique<Md5>())
 {
-    EVP_DigestInit_ex(digest_->context, EVP_md5(), nullptr);
     thread_ = std::thread([this] { Run(); });
 }
 
 FollowingMd5::~FollowingMd5()
 {
     Stop();
-    delete digest_;
 }
 
 void FollowingMd5::Advance(std::int64_t finalBytes)
@@ -68,7 +59,7 @@ void FollowingMd5::Run()
             failed_ = true;
             break;
         }
-        EVP_DigestUpdate(digest_->context, buffer.data(), static_cast<std::size_t>(wanted));
+        md5_->Update(std::string_view(buffer.data(), static_cast<std::size_t>(wanted)));
         hashed_ += wanted;
     }
 }
@@ -78,7 +69,7 @@ std::string FollowingMd5::Finish(const std::string& finishedPath)
     Stop();
     if (failed_ || !in_.is_open()) {
         // Nothing usable was read while downloading (the file was complete at once): all of it now.
-        EVP_DigestInit_ex(digest_->context, EVP_md5(), nullptr);
+        md5_ = std::make_unique<Md5>();
         hashed_ = 0;
         in_.close();
         in_.clear();
@@ -92,18 +83,9 @@ std::string FollowingMd5::Finish(const std::string& finishedPath)
     in_.clear();
     in_.seekg(hashed_);
     while (in_.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in_.gcount() > 0) {
-        EVP_DigestUpdate(digest_->context, buffer.data(), static_cast<std::size_t>(in_.gcount()));
+        md5_->Update(std::string_view(buffer.data(), static_cast<std::size_t>(in_.gcount())));
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(digest_->context, digest, &length);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
+    return md5_->HexDigest();
 }
 
 }  // namespace fetch

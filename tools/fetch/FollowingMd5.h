@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "util/Md5.h"
 
 namespace fetch {
 
@@ -36,8 +39,7 @@ private:
     std::ifstream in_;
     std::int64_t hashed_ = 0;
     bool failed_ = false;
-    struct Digest;
-    Digest* digest_;
+    std::unique_ptr<Md5> md5_;
     std::thread thread_;
 };
 
