@@ -30,7 +30,11 @@ function(vnmini_tests area)
   target_compile_options(${area}_tests PRIVATE ${VNMINI_WARNINGS})
   target_include_directories(${area}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${area}_tests PRIVATE vn_${area} vn_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${area}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${area})
+  set(environment "")
+  if(VNMINI_SANITIZE MATCHES "address")
+    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
+  gtest_discover_tests(${area}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${area} ${environment})
 endfunction()
 
 # Adds every immediate subdirectory that has a CMakeLists.txt (tools/, bench/).
