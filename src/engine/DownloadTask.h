@@ -92,6 +92,8 @@ public:
     std::wstring MetaPath() const { return DataPath() + CTaskMetaFile::kMetaSuffix; }
     std::int64_t FileSize() const { return fileSize_; }
     const std::vector<std::wstring>& IpList() const { return ipList_; }
+    const std::wstring& CdnHost() const { return cdnHost_; }
+    std::int64_t CdnMinSpeed() const { return cdnMinSpeed_; }
     const RangeList& GapList() const { return gapList_; }
     const std::vector<std::unique_ptr<CDownloadPeer>>& Peers() const { return peers_; }
     bool IsRunning() const { return running_; }

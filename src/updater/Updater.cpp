@@ -1,0 +1,307 @@
+#include "updater/Updater.h"
+
+#include <json/json.h>
+
+#include <atomic>
+
+#include "core/ExceptionImpl.h"
+#include "core/FileEx.h"
+#include "engine/DownloadEngine.h"
+#include "http/HttpCommand.h"
+#include "logger/ConsoleLogger.h"
+#include "logger/FileLogger.h"
+#include "logger/Log.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageSending.h"
+#include "platform/Messages.h"
+#include "platform/ProfileFile.h"
+#include "platform/SystemTime.h"
+#include "platform/Window.h"
+#include "platform/WindowClassRegistry.h"
+#include "text/Format.h"
+#include "text/StringUtils.h"
+#include "text/Utf16.h"
+#include "updater/IGameEventListener.h"
+#include "updater/SpareAddressTable.h"
+#include "util/CommonUtils.h"
+#include "util/DeploymentData.h"
+#include "util/FileUtils.h"
+
+namespace {
+
+constexpr const wchar_t* kPackageName = L"tvinstaller.exe";
+constexpr const wchar_t* kInstallSection = L"Install";
+constexpr std::size_t kValueChars = 2048;
+
+// The update module's failures go to the console logger and, in a shorter form, to the file
+// logger, both with their source line.
+void LogFailure(int line, const std::wstring& consoleText, const std::wstring& fileText)
+{
+    ConsoleLogger::GetInstance()->PrintWithSource(kLogError, line, L"" __FILE__, L"%s", consoleText.c_str());
+    FileLogger::GetInstance()->PrintWithSource(kLogError, line, L"" __FILE__, L"%s", fileText.c_str());
+}
+
+std::string ExtraData()
+{
+    Json::Value extra(Json::objectValue);
+    extra["game"] = "VN_mini_downloader";
+    extra["type"] = 2;
+    return extra.toStyledString();
+}
+
+std::wstring ReadInstallValue(const std::wstring& file, const wchar_t* key, const wchar_t* defaultValue = L"")
+{
+    return platform::GetPrivateProfileString(kInstallSection, key, defaultValue, file, kValueChars);
+}
+
+}  // namespace
+
+Updater::Updater(std::wstring installDir, IGameEventListener* listener)
+    : configUrls_(DeploymentData::Current().Servers().configUrls),
+      command_(std::make_unique<CHttpCommand>()),
+      installDir_(std::move(installDir)),
+      listener_(listener),
+      extraData_(ExtraData())
+{
+}
+
+Updater::~Updater() = default;
+
+std::uint32_t Updater::CreateMessageWindow()
+{
+    static std::atomic<int> windows{0};
+    windowClassName_ = FormatW(L"_UPDATE_MODULE_HELPER_WINDOW_TOVIK%d", ++windows);
+    platform::WNDCLASS windowClass;
+    windowClass.className = windowClassName_;
+    windowClass.windowProcedure = &Updater::WindowProc;
+    if (platform::RegisterClass(windowClass) == 0) {
+        const std::uint32_t error = platform::GetLastError();
+        LogFailure(__LINE__, FormatW(L"[UM]regclass %d", error), FormatW(L"[UM]rcls %d:%d", 1, error));
+        return error;
+    }
+    messageWindow_ = platform::CreateWindowEx(0, windowClassName_, L"", 0, 0, 0, 0, 0, platform::HWND_MESSAGE, nullptr);
+    if (messageWindow_ == nullptr) {
+        const std::uint32_t error = platform::GetLastError();
+        platform::UnregisterClass(windowClassName_);
+        LogFailure(__LINE__, FormatW(L"[UM]unregclass %d", error), FormatW(L"[UM]urcls %d:%d", 1, error));
+        return error;
+    }
+    platform::SetWindowLongPtr(messageWindow_, platform::GWLP_USERDATA, reinterpret_cast<platform::LONG_PTR>(this));
+    return 0;
+}
+
+void Updater::FetchNext()
+{
+    const std::wstring url = configUrls_[static_cast<std::size_t>(nextUrlIndex_)];
+    ++nextUrlIndex_;
+    command_->Get(url, messageWindow_, &Updater::OnConfigAnswer);
+}
+
+void Updater::Shutdown()
+{
+    command_->Reset();
+    DACancelDownloadFile(url_.c_str(), targetPath_.c_str());
+    responseText_.clear();
+    downloading_ = false;
+    configUrls_.clear();
+    if (messageWindow_ != nullptr) {
+        platform::DestroyWindow(messageWindow_);
+        messageWindow_ = nullptr;
+        platform::UnregisterClass(windowClassName_);
+    }
+}
+
+Updater* Updater::FromWindow(platform::HWND window)
+{
+    if (window == nullptr || !platform::IsWindow(window)) {
+        return nullptr;
+    }
+    return reinterpret_cast<Updater*>(platform::GetWindowLongPtr(window, platform::GWLP_USERDATA));
+}
+
+void Updater::PostOrLog(platform::HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    if (!platform::PostMessage(window, message, wParam, lParam)) {
+        const std::uint32_t error = platform::GetLastError();
+        LogFailure(__LINE__, FormatW(L"[UM] post_message failed:%u", error),
+                   FormatW(L"[UM] post message failed:%u", error));
+    }
+}
+
+platform::LRESULT Updater::WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                      platform::LPARAM lParam)
+{
+    Updater* updater = FromWindow(window);
+    if (message >= kMsgConfigResult && message <= kMsgDownloadDone + 5 && updater == nullptr) {
+        return 0;
+    }
+    switch (message) {
+    case kMsgConfigResult:
+        updater->OnConfigResponse(static_cast<std::int32_t>(wParam), static_cast<std::int32_t>(lParam));
+        return 0;
+    case kMsgProgress:
+        updater->OnProgressMessage();
+        return 0;
+    case kMsgDownloadDone:
+        updater->OnDownloadDone(static_cast<std::int32_t>(wParam), static_cast<std::int32_t>(lParam));
+        return 0;
+    case kMsgDownloadDone + 1:
+    case kMsgDownloadDone + 2:
+    case kMsgDownloadDone + 3:
+    case kMsgDownloadDone + 4:
+    case kMsgDownloadDone + 5:
+    case platform::WM_TIMER:
+        return 0;
+    default:
+        return platform::DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+void Updater::OnConfigAnswer(void* userData, const std::string& response, std::int32_t et, std::int32_t ec)
+{
+    const auto window = static_cast<platform::HWND>(userData);
+    Updater* updater = FromWindow(window);
+    if (updater == nullptr) {
+        return;
+    }
+    updater->responseText_ = Utf8ToWide(response);
+    PostOrLog(window, kMsgConfigResult, static_cast<platform::WPARAM>(et), static_cast<platform::LPARAM>(ec));
+}
+
+void Updater::OnConfigResponse(std::int32_t et, std::int32_t ec)
+{
+    command_->Reset();
+    if (et != 0 && static_cast<std::size_t>(nextUrlIndex_) < configUrls_.size()) {
+        FetchNext();
+        return;
+    }
+    if (et == 0) {
+        ReadConfiguration(et, ec);
+    }
+    listener_->OnConfigResult(et, ec, version_, md5_);
+}
+
+bool Updater::ReadConfiguration(std::int32_t& et, std::int32_t& ec)
+{
+    const std::wstring file = FormatW(L"%s\\vninstall_%d.ini", installDir_.c_str(),
+                                      CommonUtils::NowInSeconds());
+    CFileEx config;
+    try {
+        CFileExException error;
+        if (!config.Open(file, CFileEx::kWrite | CFileEx::kShareDenyWrite | CFileEx::kNoInherit | CFileEx::kCreate,
+                         &error)) {
+            throw error;
+        }
+        config.Seek(0, CFileEx::kFromBegin);
+        static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+        config.Write(kByteOrderMark, sizeof(kByteOrderMark));
+        const std::u16string units = WideToUtf16(responseText_);
+        config.Write(units.data(), static_cast<std::uint32_t>(units.size() * sizeof(char16_t)));
+        config.Flush();
+        config.Close();
+    } catch (const CFileExException& error) {
+        config.Abort();
+        et = 1;
+        ec = error.Code();
+        VN_ERRO(L"[UM]configuration file %s cannot be written, error %d", file.c_str(), ec);
+        FileUtils::DeleteFileIfExists(file);
+        return false;
+    }
+
+    url_ = ReadInstallValue(file, L"Url");
+    murl_ = ReadInstallValue(file, L"murl");
+    size_ = ReadInstallValue(file, L"Size");
+    md5_ = ReadInstallValue(file, L"Md5");
+    version_ = ReadInstallValue(file, L"Version");
+    thirdCdnHost_ = ReadInstallValue(file, L"ThirdCDNHost");
+    thirdCdnMinSpeed_ = ToInt64(ReadInstallValue(file, L"ThirdCDNMinSpeed", L"0"));
+    sslUrl_ = ReadInstallValue(file, L"SSLUrl");
+    if (!sslUrl_.empty()) {
+        url_ = sslUrl_;
+    }
+    const bool started = StartPackageDownload(L".tmp", et, ec);
+    FileUtils::DeleteFileIfExists(file);
+    return started;
+}
+
+bool Updater::StartPackageDownload(const std::wstring& suffix, std::int32_t& et, std::int32_t& ec)
+{
+    if (!FileUtils::CreateDirByVn(installDir_)) {
+        // Reported, unlike a silent stop: the window would otherwise wait for a download that
+        // never starts.
+        et = 1;
+        ec = static_cast<std::int32_t>(platform::GetLastError());
+        VN_ERRO(L"[UM]install directory %s cannot be created, error %d", installDir_.c_str(), ec);
+        return false;
+    }
+    targetPath_ = FormatW(L"%s\\%s", installDir_.c_str(), kPackageName);
+    const std::wstring stem = targetPath_.substr(0, targetPath_.rfind(L'.'));
+    tempPath_ = FormatW(L"%s_%s%s", stem.c_str(), version_.c_str(), suffix.c_str());
+    downloading_ = true;
+    DASetDownloadCallbacks(&Updater::OnDownloadProgress, &Updater::OnDownloadCompletion);
+    DAAddDownloadTask(url_.c_str(), SpareAddressTable::GetInstance()->SpareAddresses().c_str(), thirdCdnHost_.c_str(),
+                      thirdCdnMinSpeed_, targetPath_.c_str(), md5_.c_str(), ToInt64(size_), extraData_.c_str(),
+                      reinterpret_cast<std::uintptr_t>(messageWindow_));
+    return true;
+}
+
+void Updater::OnDownloadProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded,
+                                 std::uint32_t speed)
+{
+    const auto window = reinterpret_cast<platform::HWND>(userData);
+    Updater* updater = FromWindow(window);
+    if (updater == nullptr) {
+        return;
+    }
+    ProtoValue process(ProtoValue::kObject);
+    process[L"total"] = total;
+    process[L"complete"] = downloaded;
+    process[L"speed"] = static_cast<std::int64_t>(speed);
+    updater->progressRecord_ = ProtoValue(ProtoValue::kObject);
+    updater->progressRecord_[L"process"] = process;
+    PostOrLog(window, kMsgProgress, 0, 0);
+}
+
+void Updater::OnProgressMessage()
+{
+    if (downloading_ && progressRecord_.type() == ProtoValue::kObject && progressRecord_.has(L"process")) {
+        const ProtoValue& process = progressRecord_.get(L"process");
+        listener_->OnProgress(process.get(L"total").integer(), process.get(L"complete").integer(),
+                              static_cast<std::uint32_t>(process.get(L"speed").integer()), 0);
+    }
+    progressRecord_ = ProtoValue();
+}
+
+void Updater::OnDownloadCompletion(std::uintptr_t userData, std::int32_t et, std::int32_t ec)
+{
+    PostOrLog(reinterpret_cast<platform::HWND>(userData), kMsgDownloadDone, static_cast<platform::WPARAM>(et),
+              static_cast<platform::LPARAM>(ec));
+}
+
+void Updater::OnDownloadDone(std::int32_t et, std::int32_t ec)
+{
+    if (!downloading_) {
+        return;
+    }
+    DACancelDownloadFile(url_.c_str(), targetPath_.c_str());
+    downloading_ = false;
+    if (et == 0) {
+        CommonUtils::EnableDebugPrivilege();
+        CommonUtils::KillProcessesByName(kPackageName);
+        listener_->OnDownloadResult(0, ec, std::wstring());
+        return;
+    }
+    if (FileUtils::FileSize(tempPath_) <= 0) {
+        FileUtils::DeleteFileIfExists(tempPath_);
+    }
+    if (et == 1 && ec == 5 && FileUtils::FromLast(tempPath_, L".") == L".tmp") {
+        std::int32_t retryEt = 0;
+        std::int32_t retryEc = 0;
+        if (StartPackageDownload(L".tmptmp", retryEt, retryEc)) {
+            return;
+        }
+        et = retryEt;
+        ec = retryEc;
+    }
+    listener_->OnDownloadResult(et, ec, L"安装失败");
+}

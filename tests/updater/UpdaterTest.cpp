@@ -1,0 +1,351 @@
+#include "updater/Updater.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deployment/Md5.h"
+#include "engine/DownloadEngine.h"
+#include "engine/DownloadTask.h"
+#include "engine/DownloadTaskQueue.h"
+#include "http/HttpBase.h"
+#include "http/HttpMgr.h"
+#include "http/HttpTransports.h"
+#include "http/ResultPair.h"
+#include "platform/MessageSending.h"
+#include "platform/ScopedEnvironment.h"
+#include "platform/TickCount.h"
+#include "support/MessagePump.h"
+#include "support/TestHome.h"
+#include "text/StringUtils.h"
+#include "thread/MainThreadDispatcher.h"
+#include "tools/LocalDeployment.h"
+#include "updater/IGameEventListener.h"
+#include "updater/SpareAddressTable.h"
+#include "util/DeploymentData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ConfigResult {
+    std::int32_t et;
+    std::int32_t ec;
+    std::wstring version;
+    std::wstring md5;
+};
+
+struct DownloadResult {
+    std::int32_t et;
+    std::int32_t ec;
+    std::wstring message;
+};
+
+// What the engine was given for the package, seen when the configuration step reports.
+struct RegisteredTask {
+    std::wstring url;
+    std::vector<std::wstring> ipList;
+    std::wstring cdnHost;
+    std::int64_t cdnMinSpeed;
+    std::int64_t size;
+};
+
+class RecordingListener : public IGameEventListener {
+public:
+    void OnProgress(std::int64_t total, std::int64_t complete, std::uint32_t, std::uint32_t reserved) override
+    {
+        progress.push_back({total, complete});
+        EXPECT_EQ(reserved, 0u);
+    }
+    void OnDownloadResult(std::int32_t et, std::int32_t ec, const std::wstring& message) override
+    {
+        downloads.push_back({et, ec, message});
+    }
+    void OnConfigResult(std::int32_t et, std::int32_t ec, const std::wstring& version, const std::wstring& md5) override
+    {
+        configs.push_back({et, ec, version, md5});
+        const auto& tasks = CDownloadTaskQueue::Instance()->Tasks();
+        if (tasks.size() == 1) {
+            const CDownloadTask* task = tasks.front();
+            registered = RegisteredTask{task->Url(), task->IpList(), task->CdnHost(), task->CdnMinSpeed(),
+                                        task->FileSize()};
+        }
+    }
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    std::vector<ConfigResult> configs;
+    std::vector<DownloadResult> downloads;
+    std::optional<RegisteredTask> registered;
+};
+
+std::wstring Wide(const std::string& text)
+{
+    return Utf8ToWide(text);
+}
+
+// A real command transport, download engine and dispatcher on this thread, the deployment's
+// configuration URLs and name server, and the install directory D:\Games\Tovik (created, as
+// the window does before it starts an update). Retry delays are skipped on a frozen tick.
+class UpdaterTest : public ::testing::Test {
+protected:
+    UpdaterTest()
+        : drives_("VNMINI_DRIVES", "D=" + Prepare(testsupport::TestRoot() / "d").string())
+    {
+    }
+
+    static fs::path Prepare(const fs::path& directory)
+    {
+        fs::create_directories(directory);
+        return directory;
+    }
+
+    void SetUp() override
+    {
+        InitMainThreadDispatcher();
+        InitCommandTransport();
+        DAInit();
+        platform::FreezeTickCount(1000);
+    }
+
+    void TearDown() override
+    {
+        if (updater) {
+            updater->Shutdown();
+            updater.reset();
+        }
+        DAUninit();
+        ShutdownCommandTransport();
+        ShutdownMainThreadDispatcher();
+        DeploymentData::Current().SetNameServers(DeploymentData::DefaultNameServers());
+        DeploymentData::Current().SetServers(DeploymentData::DefaultServers());
+        SpareAddressTable::GetInstance()->Reload();
+        platform::UseRealTickCount();
+        deployment.Stop();
+    }
+
+    void StartDeployment(deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions())
+    {
+        deployment.Start(options);
+        NameServerSettings nameServers;
+        nameServers.publicResolvers = {deployment.Info().dnsAddress};
+        nameServers.port = deployment.Info().dnsPort;
+        DeploymentData::Current().SetNameServers(nameServers);
+        ServerSettings servers = DeploymentData::DefaultServers();
+        servers.configUrls.clear();
+        for (const std::string& url : deployment.Info().configUrls) {
+            servers.configUrls.push_back(Wide(url));
+        }
+        DeploymentData::Current().SetServers(servers);
+        SpareAddressTable::GetInstance()->Reload();
+        fs::create_directories(InstallHostDir());
+        updater = std::make_unique<Updater>(kInstallDir, &listener);
+        ASSERT_EQ(updater->CreateMessageWindow(), 0u);
+    }
+
+    static void SkipRetryDelays()
+    {
+        for (CHttpMgr* mgr : {CommandHttpMgr(), DownloadHttpMgr()}) {
+            if (mgr == nullptr) {
+                continue;
+            }
+            const auto& requests = mgr->Requests();
+            if (std::any_of(requests.begin(), requests.end(),
+                            [](const CHttpBase* request) { return request->IsRetryWaiting(); })) {
+                platform::AdvanceTickCount(CHttpBase::kRetryDelayMs + 1);
+            }
+            mgr->CheckRetries();
+        }
+    }
+
+    static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s)
+    {
+        return testsupport::PumpMessagesUntil(done, timeout, SkipRetryDelays);
+    }
+
+    bool AwaitDownloadResult(std::size_t count = 1)
+    {
+        return PumpUntil([&] { return listener.downloads.size() >= count; });
+    }
+
+    static fs::path InstallHostDir() { return testsupport::TestRoot() / "d" / "Games" / "Tovik"; }
+
+    // Configuration files the update module left in the install directory.
+    static std::size_t ConfigFilesLeft()
+    {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(InstallHostDir())) {
+            count += entry.path().filename().string().starts_with("vninstall_") ? 1 : 0;
+        }
+        return count;
+    }
+
+    static constexpr const wchar_t* kInstallDir = L"D:\\Games\\Tovik";
+
+    testsupport::ScopedEnvironment drives_;
+    testsupport::LocalDeployment deployment;
+    RecordingListener listener;
+    std::unique_ptr<Updater> updater;
+};
+
+TEST_F(UpdaterTest, ConfigurationFromTheFirstUrlLeadsToTheDownloadedPackage)
+{
+    StartDeployment();
+    const deployment::DeploymentInfo& info = deployment.Info();
+    // Slow enough to outlast the engine's once-a-second progress report, on the real clock.
+    for (const char* source : {"download", "mirror1", "mirror2", "mirror3"}) {
+        deployment.SetSwitch(source, R"({"source_rate_limit": 600000})");
+    }
+    platform::UseRealTickCount();
+    updater->FetchNext();
+    ASSERT_TRUE(AwaitDownloadResult());
+
+    ASSERT_EQ(listener.configs.size(), 1u);
+    EXPECT_EQ(listener.configs[0].et, 0);
+    EXPECT_EQ(listener.configs[0].version, Wide(info.version));
+    EXPECT_EQ(listener.configs[0].md5, Wide(info.packageMd5));
+    ASSERT_TRUE(listener.registered.has_value());
+    EXPECT_EQ(listener.registered->url, Wide(info.packageUrl));
+    EXPECT_EQ(listener.registered->size, static_cast<std::int64_t>(info.packageSize));
+    EXPECT_EQ(listener.registered->cdnHost, Wide(info.cdnHost));
+    EXPECT_EQ(listener.registered->cdnMinSpeed, info.cdnMinSpeed);
+    EXPECT_EQ(listener.registered->ipList, SplitSemicolon(SpareAddressTable::GetInstance()->SpareAddresses()));
+
+    ASSERT_EQ(listener.downloads.size(), 1u);
+    EXPECT_EQ(listener.downloads[0].et, 0);
+    EXPECT_EQ(listener.downloads[0].ec, 0);
+    EXPECT_TRUE(listener.downloads[0].message.empty());
+    EXPECT_EQ(deployment::Md5::Hex(testsupport::ReadFileBytes(InstallHostDir() / "tvinstaller.exe")), info.packageMd5);
+    EXPECT_EQ(updater->TempPath(), L"D:\\Games\\Tovik\\tvinstaller_" + Wide(info.version) + L".tmp");
+    EXPECT_FALSE(updater->Downloading());
+    EXPECT_EQ(ConfigFilesLeft(), 0u);
+    EXPECT_TRUE(CDownloadTaskQueue::Instance()->Tasks().empty());
+    ASSERT_FALSE(listener.progress.empty());
+    EXPECT_EQ(listener.progress.back().first, static_cast<std::int64_t>(info.packageSize));
+    EXPECT_EQ(deployment.Requests("update-https").size(), 1u);
+    EXPECT_TRUE(deployment.Requests("update").empty());
+}
+
+// What the configuration says decides what the engine is given.
+TEST_F(UpdaterTest, ConfigurationVariantsReachTheEngine)
+{
+    struct Case {
+        const char* name;
+        std::function<void(deployment::DeploymentOptions&)> configure;
+        const char* failingFirstSource;
+        bool expectSslUrl;
+        std::int64_t expectedCdnMinSpeed;
+    };
+    const Case cases[] = {
+        {"first URL fails, second answers", [](auto&) {}, "update-https", false, 102400},
+        {"SSLUrl replaces Url", [](auto& options) { options.sslUrl = true; }, nullptr, true, 102400},
+        {"missing ThirdCDNMinSpeed is 0",
+         [](auto& options) { options.configOverrides["ThirdCDNMinSpeed"] = std::nullopt; }, nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
+        c.configure(options);
+        if (c.failingFirstSource != nullptr) {
+            options.faults[c.failingFirstSource].status = 503;
+        }
+        StartDeployment(options);
+        const deployment::DeploymentInfo& info = deployment.Info();
+        deployment.SetSwitch("download", R"({"stall_after": 0})");
+        deployment.SetSwitch("download-https", R"({"stall_after": 0})");
+        updater->FetchNext();
+        ASSERT_TRUE(PumpUntil([&] { return !listener.configs.empty(); }));
+        ASSERT_EQ(listener.configs.size(), 1u);
+        EXPECT_EQ(listener.configs[0].et, 0);
+        ASSERT_TRUE(listener.registered.has_value());
+        EXPECT_EQ(listener.registered->url, Wide(c.expectSslUrl ? info.packageSslUrl : info.packageUrl));
+        EXPECT_EQ(listener.registered->cdnMinSpeed, c.expectedCdnMinSpeed);
+        EXPECT_EQ(ConfigFilesLeft(), 0u);
+        if (c.failingFirstSource != nullptr) {
+            EXPECT_FALSE(deployment.Requests("update").empty());
+        }
+
+        updater->Shutdown();
+        updater.reset();
+        listener = RecordingListener();
+        EXPECT_TRUE(CDownloadTaskQueue::Instance()->Tasks().empty());
+        deployment.Stop();
+    }
+}
+
+TEST_F(UpdaterTest, AllThreeUrlsFailingReportTheLastPairAndStartNothing)
+{
+    deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
+    options.faults["update-https"].status = 503;
+    options.faults["update"].status = 502;
+    options.faults["update2"].status = 404;
+    StartDeployment(options);
+    updater->FetchNext();
+    ASSERT_TRUE(PumpUntil([&] { return !listener.configs.empty(); }));
+    testsupport::PumpMessagesFor(500ms, SkipRetryDelays);
+
+    ASSERT_EQ(listener.configs.size(), 1u);
+    EXPECT_EQ(listener.configs[0].et, kResultHttp);
+    EXPECT_EQ(listener.configs[0].ec, 404);
+    EXPECT_EQ(updater->NextUrlIndex(), 3);
+    EXPECT_TRUE(CDownloadTaskQueue::Instance()->Tasks().empty());
+    EXPECT_TRUE(listener.downloads.empty());
+    EXPECT_EQ(ConfigFilesLeft(), 0u);
+}
+
+// The engine's access-denied pair restarts the download once under the other temporary name;
+// the second is reported, and a late duplicate of it changes nothing.
+TEST_F(UpdaterTest, AccessDeniedIsRetriedOnceAsTmptmpThenReported)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"stall_after": 0})");
+    updater->FetchNext();
+    ASSERT_TRUE(PumpUntil([&] { return !listener.configs.empty(); }));
+    ASSERT_TRUE(updater->TempPath().ends_with(L".tmp"));
+
+    auto postCompletion = [&](std::int32_t et, std::int32_t ec) {
+        ASSERT_TRUE(platform::PostMessage(updater->MessageWindow(), Updater::kMsgDownloadDone,
+                                          static_cast<platform::WPARAM>(et), static_cast<platform::LPARAM>(ec)));
+        testsupport::PumpMessagesFor(100ms, SkipRetryDelays);
+    };
+    postCompletion(1, 5);
+    EXPECT_TRUE(listener.downloads.empty());
+    EXPECT_TRUE(updater->Downloading());
+    EXPECT_TRUE(updater->TempPath().ends_with(L".tmptmp"));
+    EXPECT_EQ(CDownloadTaskQueue::Instance()->Tasks().size(), 1u);
+
+    postCompletion(1, 5);
+    ASSERT_EQ(listener.downloads.size(), 1u);
+    EXPECT_EQ(listener.downloads[0].et, 1);
+    EXPECT_EQ(listener.downloads[0].ec, 5);
+    EXPECT_EQ(listener.downloads[0].message, L"安装失败");
+    EXPECT_TRUE(CDownloadTaskQueue::Instance()->Tasks().empty());
+
+    postCompletion(1, 5);
+    EXPECT_EQ(listener.downloads.size(), 1u);
+}
+
+// The window stops an update whose download is under way: the engine forgets the task, the
+// message window is gone, and an answer arriving afterwards finds nobody.
+TEST_F(UpdaterTest, ShutdownStopsTheDownloadAndLateMessagesAreHarmless)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"stall_after": 65536})");
+    updater->FetchNext();
+    ASSERT_TRUE(PumpUntil([&] { return !listener.configs.empty(); }));
+    const platform::HWND window = updater->MessageWindow();
+
+    updater->Shutdown();
+    EXPECT_TRUE(CDownloadTaskQueue::Instance()->Tasks().empty());
+    EXPECT_FALSE(platform::PostMessage(window, Updater::kMsgDownloadDone, 0, 0));
+    testsupport::PumpMessagesFor(200ms, SkipRetryDelays);
+    EXPECT_TRUE(listener.downloads.empty());
+}
+
+}  // namespace
