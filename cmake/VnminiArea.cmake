@@ -20,23 +20,35 @@ function(vnmini_area area)
 endfunction()
 
 # One test executable per area, from tests/<area>/*.cpp, each test registered with CTest.
+# SUITE names a second test directory of an area (tests/<suite>, executable <suite>_tests in
+# its own output directory, so that files it puts beside itself are its own); PROPERTIES are
+# added to each of its tests.
 function(vnmini_tests area)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
+  cmake_parse_arguments(ARG "" "SUITE" "DEPS;PROPERTIES" ${ARGN})
+  set(suite ${area})
+  if(ARG_SUITE)
+    set(suite ${ARG_SUITE})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${suite}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(${area}_tests ${sources})
-  target_compile_options(${area}_tests PRIVATE ${VNMINI_WARNINGS})
-  target_include_directories(${area}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${area}_tests PRIVATE vn_${area} vn_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+  set(target ${suite}_tests)
+  add_executable(${target} ${sources})
+  if(ARG_SUITE)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${suite})
+  endif()
+  target_compile_options(${target} PRIVATE ${VNMINI_WARNINGS})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE vn_${area} vn_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
   set(environment "")
   if(VNMINI_SANITIZE MATCHES "address")
     set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
   elseif(VNMINI_SANITIZE MATCHES "thread")
     set(environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   endif()
-  gtest_discover_tests(${area}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${area} ${environment})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS ${area} ${environment} ${ARG_PROPERTIES})
 endfunction()
 
 # Adds every immediate subdirectory that has a CMakeLists.txt (tools/, bench/).

@@ -50,8 +50,9 @@ bool MainApp::Init(CMainDlg* dialog)
 {
     mainDialog_ = dialog;
     const std::wstring settings = SettingsFilePath();
-    if (ToInt(platform::GetPrivateProfileString(L"Debug", L"Log", L"", settings, 260)) != 0) {
-        FileLogger::GetInstance()->Open(LogFileName());
+    // Opening starts the file from empty, so a second Init must not wipe what the first logged.
+    if (!fileLogOpen_ && ToInt(platform::GetPrivateProfileString(L"Debug", L"Log", L"", settings, 260)) != 0) {
+        fileLogOpen_ = FileLogger::GetInstance()->Open(LogFileName());
     }
     DeploymentData::Current().ApplyOverrides(settings);
     SpareAddressTable::GetInstance()->Reload();

@@ -49,6 +49,7 @@ private:
     CMainDlg* mainDialog_ = nullptr;
     std::wstring logUploadUrl_;
     bool started_ = false;
+    bool fileLogOpen_ = false;
     bool dispatcherStarted_ = false;
     std::uintptr_t httpTimerId_ = 0;
     // Timeouts are checked on every second call, retries on every call.

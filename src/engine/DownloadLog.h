@@ -38,6 +38,8 @@ public:
     bool Upload();
 
     bool IsUploading() const { return uploading_; }
+    const std::wstring& ProductId() const { return productId_; }
+    const std::wstring& Version() const { return version_; }
 
     // The lowercase hex MD5 of the signing key followed by `data`.
     static std::string Sign(const std::string& data);
