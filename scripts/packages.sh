@@ -1,10 +1,10 @@
-# Debian packages the build, the tests and the local deployment need. Sourced by the scripts.
+# Debian packages the build, the tests, the local deployment and the demo need. Sourced by the scripts.
 VNMINI_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev
   zlib1g-dev libminizip-dev libcairo2-dev libpango1.0-dev libx11-dev libxext-dev fonts-wqy-microhei
-  xvfb libxtst-dev
+  xvfb libxtst-dev xdotool
   libcpp-httplib-dev libasio-dev
   curl openssl
   python3
