@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The installer's whole road, timed from outside: a click on the install button of a real
+# window (Xvfb, XTest) until the launcher has started, against the local deployment with its
+# default 32 MiB package and no rate limits. Per run, in milliseconds from the click:
+#
+#   config     the install configuration answered   (deployment request log, `ms`)
+#   download   the package's last byte sent          (deployment request log, `ms`)
+#   package    the package installer started         (its run record line appears)
+#   launcher   the launcher started                  (its run record line appears) = total
+#
+# and the total less the window's finishing animation (nominally 10 s: the install-phase
+# counter runs 0 to 900 at 9 per 100 ms tick once the package is installed). Prints a table of
+# the runs and their medians. Target: total <= 3 s.
+#
+#     bench/installer/run.sh [build directory] [runs]
+#
+# Needs vnminiinstall, vnmini-deployment, tvinstaller, TovikLauncher and vnmini-xdrive built
+# (scripts/demo.sh builds them), Xvfb, xdotool, curl and python3.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${1:-$repo/build}")
+runs=${2:-3}
+animation_ms=10000
+
+source "$repo/scripts/demo-support.sh"
+trap vnmini_demo_stop_all EXIT
+trap 'exit 130' INT TERM
+vnmini_demo_xdrive="$build/tools/xdrive/vnmini-xdrive"
+for program in src/vnminiinstall tools/deployment/vnmini-deployment tools/samplepackage/tvinstaller.exe \
+  tools/samplepackage/TovikLauncher.exe tools/xdrive/vnmini-xdrive; do
+  [ -x "$build/$program" ] || vnmini_demo_fail "$build/$program is not built"
+done
+
+work="$build/bench-installer"
+rm -rf "$work"
+mkdir -p "$work"
+vnmini_demo_start_deployment "$build/tools/deployment/vnmini-deployment" "$work/deployment" \
+  --package="$build/tools/samplepackage/tvinstaller.exe"
+requests="$work/deployment/requests.jsonl"
+vnmini_demo_start_xvfb "$work"
+
+# The request log counts milliseconds from the deployment's start: one request of our own at a
+# known wall-clock time ties that count to the clock the clicks are timed on.
+before=$(vnmini_demo_now_ms)
+curl -s -o /dev/null "http://127.0.0.1:$(vnmini_demo_json "$vnmini_demo_info" http_port)/bench-clock"
+after=$(vnmini_demo_now_ms)
+for _ in $(seq 50); do grep -q '"/bench-clock"' "$requests" 2>/dev/null && break; sleep 0.1; done
+clock_offset=$(python3 - "$requests" "$before" "$after" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    entry = json.loads(line)
+    if entry.get("path") == "/bench-clock":
+        print((int(sys.argv[2]) + int(sys.argv[3])) // 2 - entry["ms"])
+PY
+)
+[ -n "$clock_offset" ] || vnmini_demo_fail "the deployment did not log the clock request"
+
+# Clicks at (x, y) and watches the run record; prints the click and the two starts (wall ms).
+click_and_watch() {
+  python3 - "$vnmini_demo_xdrive" "$1" "$2" "$VNMINI_SAMPLE_RECORD" <<'PY'
+import json, os, subprocess, sys, time
+xdrive, x, y, record = sys.argv[1:5]
+now = lambda: time.time_ns() // 1_000_000
+click = now()
+subprocess.run([xdrive, "click", x, y], check=True)
+seen = {}
+deadline = click + 120_000
+while "TovikLauncher.exe" not in seen and now() < deadline:
+    with open(record, encoding="utf-8") as runs:
+        for line in runs:
+            name = os.path.basename(json.loads(line)["program"])
+            seen.setdefault(name, now())
+    time.sleep(0.005)
+print(json.dumps({"click": click, "package": seen.get("tvinstaller.exe"), "launcher": seen.get("TovikLauncher.exe")}))
+PY
+}
+
+results="$work/runs.jsonl"
+: >"$results"
+for run in $(seq "$runs"); do
+  vnmini_demo_prepare_area "$work/run-$run" "$build/src/vnminiinstall"
+  vnmini_demo_start_installer "$work/run-$run/installer.out"
+  vnmini_demo_await_window 30 "$VNMINI_DEMO_WELCOME_HEIGHT" || vnmini_demo_fail "run $run: the installer window did not appear"
+  sleep 1
+  first_line=$(($(wc -l <"$requests") + 1))
+  times=$(click_and_watch $((X + VNMINI_DEMO_INSTALL_X)) $((Y + VNMINI_DEMO_INSTALL_Y)))
+  status=0
+  wait "$vnmini_demo_installer_pid" || status=$?
+  [ "$status" = 0 ] || vnmini_demo_fail "run $run: the installer exited with status $status"
+  python3 - "$requests" "$first_line" "$clock_offset" "$times" >>"$results" <<'PY'
+import json, sys
+requests, first_line, offset, times = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), json.loads(sys.argv[4])
+config, download = [], []
+for number, line in enumerate(open(requests, encoding="utf-8"), 1):
+    entry = json.loads(line)
+    if number < first_line or entry.get("status") not in (200, 206):
+        continue
+    if entry.get("path") == "/tvminiinstall.txt":
+        config.append(entry["ms"] + offset)
+    elif entry.get("path") == "/tvinstaller.exe":
+        download.append(entry["ms"] + offset)
+click = times["click"]
+since = lambda t: None if t is None else t - click
+print(json.dumps({"config": since(min(config, default=None)), "download": since(max(download, default=None)),
+                  "package": since(times["package"]), "launcher": since(times["launcher"])}))
+PY
+  echo "run $run: $(tail -1 "$results")"
+done
+
+python3 - "$results" "$animation_ms" <<'PY'
+import json, statistics, sys
+rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+animation = int(sys.argv[2])
+for row in rows:
+    row["less"] = None if row["launcher"] is None else row["launcher"] - animation
+columns = [("config", "config answered"), ("download", "download done"), ("package", "package started"),
+           ("launcher", "launcher started (total)"), ("less", f"total − {animation / 1000:g} s animation")]
+cell = lambda v: "—" if v is None else f"{v / 1000:.2f}"
+print()
+print("| seconds after the click | " + " | ".join(f"run {i}" for i in range(1, len(rows) + 1)) + " | median |")
+print("|---" * (len(rows) + 2) + "|")
+for key, title in columns:
+    values = [row[key] for row in rows]
+    present = [v for v in values if v is not None]
+    median = statistics.median(present) if present else None
+    print(f"| {title} | " + " | ".join(cell(v) for v in values) + f" | {cell(median)} |")
+PY
