@@ -3,7 +3,9 @@
 # clicked from outside. Sourced; every process started here is remembered by PID and ended by
 # vnmini_demo_stop_all (both callers trap it on EXIT).
 
-VNMINI_DEMO_CAPTION='安装Quellan4电脑版'
+# The window's caption is "安装Quellan4电脑版"; the search looks for its ASCII part, since xdotool
+# reads the legacy WM_NAME property, which holds the caption's UTF-8 bytes as Latin-1 text.
+VNMINI_DEMO_CAPTION='Quellan4'
 # Window coordinates of the controls the demo clicks (centres, at scale 1).
 VNMINI_DEMO_INSTALL_X=270       # btn_install at (104,235), 332×57
 VNMINI_DEMO_INSTALL_Y=263
