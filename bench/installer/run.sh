@@ -12,7 +12,9 @@
 # counter runs 0 to 900 at 9 per 100 ms tick once the package is installed). Prints a table of
 # the runs and their medians. Target: total <= 3 s.
 #
-#     bench/installer/run.sh [build directory] [runs]
+#     bench/installer/run.sh [build directory] [runs] [deployment option ...]
+#
+# (for example `--mirrors=4`, so that every spare address the installer is given answers)
 #
 # Needs vnminiinstall, vnmini-deployment, tvinstaller, TovikLauncher and vnmini-xdrive built
 # (scripts/demo.sh builds them), Xvfb, xdotool, curl and python3.
@@ -20,6 +22,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$repo/build}")
 runs=${2:-3}
+shift $(($# < 2 ? $# : 2))
 animation_ms=10000
 
 source "$repo/scripts/demo-support.sh"
@@ -35,22 +38,29 @@ work="$build/bench-installer"
 rm -rf "$work"
 mkdir -p "$work"
 vnmini_demo_start_deployment "$build/tools/deployment/vnmini-deployment" "$work/deployment" \
-  --package="$build/tools/samplepackage/tvinstaller.exe"
+  --package="$build/tools/samplepackage/tvinstaller.exe" "$@"
 requests="$work/deployment/requests.jsonl"
 vnmini_demo_start_xvfb "$work"
 
 # The request log counts milliseconds from the deployment's start: one request of our own at a
 # known wall-clock time ties that count to the clock the clicks are timed on.
-before=$(vnmini_demo_now_ms)
-curl -s -o /dev/null "http://127.0.0.1:$(vnmini_demo_json "$vnmini_demo_info" http_port)/bench-clock"
-after=$(vnmini_demo_now_ms)
-for _ in $(seq 50); do grep -q '"/bench-clock"' "$requests" 2>/dev/null && break; sleep 0.1; done
-clock_offset=$(python3 - "$requests" "$before" "$after" <<'PY'
-import json, sys
-for line in open(sys.argv[1], encoding="utf-8"):
-    entry = json.loads(line)
-    if entry.get("path") == "/bench-clock":
-        print((int(sys.argv[2]) + int(sys.argv[3])) // 2 - entry["ms"])
+clock_offset=$(python3 - "$requests" "$(vnmini_demo_json "$vnmini_demo_info" http_port)" <<'PY'
+import json, sys, time, urllib.error, urllib.request
+requests, port = sys.argv[1], sys.argv[2]
+before = time.time_ns() // 1_000_000
+direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+try:
+    direct.open(f"http://127.0.0.1:{port}/bench-clock", timeout=10).read()
+except urllib.error.HTTPError:
+    pass
+after = time.time_ns() // 1_000_000
+for _ in range(100):
+    for line in open(requests, encoding="utf-8"):
+        entry = json.loads(line)
+        if entry.get("path") == "/bench-clock":
+            print((before + after) // 2 - entry["ms"])
+            sys.exit(0)
+    time.sleep(0.05)
 PY
 )
 [ -n "$clock_offset" ] || vnmini_demo_fail "the deployment did not log the clock request"
@@ -61,8 +71,9 @@ click_and_watch() {
 import json, os, subprocess, sys, time
 xdrive, x, y, record = sys.argv[1:5]
 now = lambda: time.time_ns() // 1_000_000
-click = now()
 subprocess.run([xdrive, "click", x, y], check=True)
+# The tool sends the click just before it ends, after loading and connecting.
+click = now()
 seen = {}
 deadline = click + 120_000
 while "TovikLauncher.exe" not in seen and now() < deadline:
@@ -111,17 +122,20 @@ python3 - "$results" "$animation_ms" <<'PY'
 import json, statistics, sys
 rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
 animation = int(sys.argv[2])
+difference = lambda a, b: None if a is None or b is None else a - b
 for row in rows:
-    row["less"] = None if row["launcher"] is None else row["launcher"] - animation
-columns = [("config", "config answered"), ("download", "download done"), ("package", "package started"),
-           ("launcher", "launcher started (total)"), ("less", f"total − {animation / 1000:g} s animation")]
-cell = lambda v: "—" if v is None else f"{v / 1000:.2f}"
+    row["after"] = difference(row["launcher"], row["download"])
+    row["less"] = difference(row["launcher"], animation)
+columns = [("config", "click → configuration answered"), ("download", "click → download done"),
+           ("package", "click → package installer started"), ("launcher", "click → launcher started (total)"),
+           ("after", "download done → launcher started"), ("less", f"total − {animation / 1000:g} s animation")]
+cell = lambda v: "—" if v is None else str(v)
 print()
-print("| seconds after the click | " + " | ".join(f"run {i}" for i in range(1, len(rows) + 1)) + " | median |")
+print("| ms | " + " | ".join(f"run {i}" for i in range(1, len(rows) + 1)) + " | median |")
 print("|---" * (len(rows) + 2) + "|")
 for key, title in columns:
     values = [row[key] for row in rows]
     present = [v for v in values if v is not None]
-    median = statistics.median(present) if present else None
+    median = round(statistics.median(present)) if present else None
     print(f"| {title} | " + " | ".join(cell(v) for v in values) + f" | {cell(median)} |")
 PY
