@@ -501,6 +501,8 @@ void CMainDlg::OnInstalling()
 void CMainDlg::OnPackageDamaged()
 {
     platform::KillTimer(GetHWND(), kTimerInstallPhase);
+    // Kept, a damaged file of the right size would pass for a finished download next time.
+    FileUtils::DeleteFileIfExists(packagePath_);
     if (MainApp::GetInstance()->hidden) {
         Finish(false, L"the downloaded package is damaged: its MD5 is not the one the install configuration names");
         return;
