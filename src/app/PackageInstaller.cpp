@@ -28,7 +28,7 @@ constexpr std::array<const wchar_t*, 7> kReplacedFiles = {
 
 struct ThreadJob {
     PackageInstallJob job;
-    IPackageInstallObserver* observer;
+    std::shared_ptr<IPackageInstallObserver> observer;
 };
 
 std::uint32_t InstallThread(void* argument)
@@ -40,9 +40,9 @@ std::uint32_t InstallThread(void* argument)
 
 }  // namespace
 
-bool PackageInstaller::Start(const PackageInstallJob& job, IPackageInstallObserver& observer)
+bool PackageInstaller::Start(const PackageInstallJob& job, std::shared_ptr<IPackageInstallObserver> observer)
 {
-    auto threadJob = std::make_unique<ThreadJob>(ThreadJob{job, &observer});
+    auto threadJob = std::make_unique<ThreadJob>(ThreadJob{job, std::move(observer)});
     platform::ThreadHandle thread = platform::BeginThread(&InstallThread, threadJob.get());
     if (!thread.IsValid()) {
         VN_ERRO(L"install thread could not start, error %u", platform::GetLastError());

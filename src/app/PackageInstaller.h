@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,8 +46,9 @@ public:
     static constexpr int kMaxProcessEndAttempts = 50;
 
     static void Run(const PackageInstallJob& job, IPackageInstallObserver& observer);
-    // False (and the last error) when no thread could start; the observer must outlive the run.
-    static bool Start(const PackageInstallJob& job, IPackageInstallObserver& observer);
+    // False (and the last error) when no thread could start. The thread keeps the observer alive
+    // until it ends, so the window may go away while a package still runs.
+    static bool Start(const PackageInstallJob& job, std::shared_ptr<IPackageInstallObserver> observer);
 
     // The two location files, and in silent mode an existing start-with-system entry.
     static void WriteLauncherConfig(const std::wstring& installDir, bool silent);

@@ -1,0 +1,36 @@
+#include "app/InstallPhase.h"
+
+#include "app/ProgressDisplay.h"
+#include "platform/CurrentThread.h"
+#include "platform/MessageSending.h"
+
+void InstallPhase::Post(SkinUI::UINT message)
+{
+    if (!abandoned_) {
+        platform::PostMessage(window_, message, 0, 0);
+    }
+}
+
+void InstallPhase::OnPackageDamaged()
+{
+    Post(kMsgPackageDamaged);
+}
+
+void InstallPhase::OnInstalling()
+{
+    installing = true;
+    Post(kMsgInstalling);
+}
+
+void InstallPhase::WaitForFinishDisplay()
+{
+    fastFinish = true;
+    while (!abandoned_ && fakeProgress < ProgressDisplay::kFakeProgressComplete) {
+        platform::Sleep(kFinishPollMs);
+    }
+}
+
+void InstallPhase::OnInstallDone()
+{
+    Post(kMsgInstallDone);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+
+#include "app/PackageInstaller.h"
+#include "uitoolkit/UIDefines.h"
+
+// What the package check and install thread shares with the installer window: the timed
+// install-phase counter (written by the window's timer, read by the thread), the two flags the
+// thread raises, and the way back to the window, which is posted messages only. The window and
+// the thread own it together, so a window closed while a package still installs leaves the
+// thread nothing dangling: Abandon() makes it stop waiting and post nothing more.
+class InstallPhase : public IPackageInstallObserver {
+public:
+    // Posted with both parameters 0 when the package is missing or its MD5 differs.
+    static constexpr SkinUI::UINT kMsgPackageDamaged = 1024 + 100;
+    // Posted when the checked package starts installing: the bubble shows it.
+    static constexpr SkinUI::UINT kMsgInstalling = 1024 + 101;
+    // Posted when everything is written and the launcher started: the window closes.
+    static constexpr SkinUI::UINT kMsgInstallDone = 1024 + 102;
+    // How often the thread looks at the counter while the bar finishes.
+    static constexpr unsigned kFinishPollMs = 20;
+
+    explicit InstallPhase(SkinUI::HWND window) : window_(window) {}
+
+    void OnPackageDamaged() override;
+    void OnInstalling() override;
+    void WaitForFinishDisplay() override;
+    void OnInstallDone() override;
+
+    void Abandon() { abandoned_ = true; }
+
+    std::atomic<int> fakeProgress{0};
+    std::atomic<bool> fastFinish{false};
+    std::atomic<bool> installing{false};
+
+private:
+    void Post(SkinUI::UINT message);
+
+    SkinUI::HWND window_;
+    std::atomic<bool> abandoned_{false};
+};
