@@ -154,8 +154,14 @@ for log in "$demo"/drives/C/Downloads/MiniLog/*.vnelog; do
   echo "installer log: $log (deciphered: $demo/installer-log.txt)"
 done
 
-launcher=$(vnmini_demo_launcher_run) ||
-  vnmini_demo_fail "the launcher was not started (run record $VNMINI_SAMPLE_RECORD is $(wc -l <"$VNMINI_SAMPLE_RECORD") lines; see $demo/installer.out)"
+# The installer starts the launcher without waiting for it: its record may come a moment later.
+launcher=
+for _ in $(seq 50); do
+  launcher=$(vnmini_demo_launcher_run) && break
+  sleep 0.1
+done
+[ -n "$launcher" ] ||
+  vnmini_demo_fail "the launcher was not started: no run of TovikLauncher.exe in $VNMINI_SAMPLE_RECORD (see $demo/installer.out and the installer log)"
 echo "launcher installed at: $(dirname "$(sed -n 1p <<<"$launcher")")"
 echo "launcher started as:   $(sed -n 2p <<<"$launcher")"
 echo "demo finished"
