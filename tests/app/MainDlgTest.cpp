@@ -236,16 +236,7 @@ protected:
         return dynamic_cast<SkinUI::CTabLayoutUI*>(window->FindControl(L"tb_main"))->GetCurSel();
     }
 
-    std::vector<Json::Value> LauncherRuns() const
-    {
-        std::vector<Json::Value> launcher;
-        for (const Json::Value& run : testsupport::ReadJsonLines(root_ / "runs.jsonl")) {
-            if (run["program"].asString().ends_with("TovikLauncher.exe")) {
-                launcher.push_back(run);
-            }
-        }
-        return launcher;
-    }
+    std::vector<Json::Value> LauncherRuns() const { return testsupport::AwaitLauncherRuns(root_ / "runs.jsonl"); }
 
     // A launcher installed earlier in D:\Games\Old, found through its location file.
     std::wstring InstallOldLauncher()
@@ -459,7 +450,6 @@ TEST_F(MainDlgTest, ExistingLauncherCanBeStartedDirectly)
     EXPECT_EQ(answerer.seen[0].okText, L"覆盖安装");
     EXPECT_EQ(answerer.seen[0].cancelText, L"直接启动");
     EXPECT_FALSE(answerer.seen[0].closeShown);
-    ASSERT_TRUE(PumpUntil([&] { return !LauncherRuns().empty(); }, 10s));
     const std::vector<Json::Value> runs = LauncherRuns();
     EXPECT_EQ(runs[0]["program"].asString(), (root_ / "d" / "Games" / "Old" / "TovikLauncher.exe").string());
     EXPECT_EQ(runs[0]["args"], JsonArray({"-i", "2001", "-d"}));
