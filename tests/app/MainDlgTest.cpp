@@ -224,6 +224,14 @@ protected:
 
     bool WindowClosed() const { return !platform::IsWindow(window->GetHWND()); }
 
+    // A picture of the window for a person to look at, in snapshots/ of the build's test folder.
+    void Snapshot(const std::string& name) const
+    {
+        const fs::path directory = fs::current_path() / "snapshots";
+        fs::create_directories(directory);
+        EXPECT_TRUE(platform::SnapshotWindow(window->GetHWND(), (directory / name).string()));
+    }
+
     int WindowHeight() const
     {
         platform::RECT rect;
@@ -236,16 +244,7 @@ protected:
         return dynamic_cast<SkinUI::CTabLayoutUI*>(window->FindControl(L"tb_main"))->GetCurSel();
     }
 
-    std::vector<Json::Value> LauncherRuns() const
-    {
-        std::vector<Json::Value> launcher;
-        for (const Json::Value& run : testsupport::ReadJsonLines(root_ / "runs.jsonl")) {
-            if (run["program"].asString().ends_with("TovikLauncher.exe")) {
-                launcher.push_back(run);
-            }
-        }
-        return launcher;
-    }
+    std::vector<Json::Value> LauncherRuns() const { return testsupport::AwaitLauncherRuns(root_ / "runs.jsonl"); }
 
     // A launcher installed earlier in D:\Games\Old, found through its location file.
     std::wstring InstallOldLauncher()
@@ -285,7 +284,10 @@ TEST_F(MainDlgTest, InstallRunsFromTheClickToTheStartedLauncherAndCloses)
         if (WindowClosed()) {
             return true;
         }
-        bubbleTexts.insert(window->FindControl(L"lb_tip1")->GetText());
+        const std::wstring bubble = window->FindControl(L"lb_tip1")->GetText();
+        if (bubbleTexts.insert(bubble).second && (bubble == L"97%" || bubble == L"安装中")) {
+            Snapshot(bubble == L"97%" ? "installer-downloaded.png" : "installer-installing.png");
+        }
         barImage = window->FindControl(L"pro_InstallProgress")->GetBkImage();
         return false;
     }));
@@ -329,6 +331,7 @@ TEST_F(MainDlgTest, DirectoryPanelOpensWithTheDirectoryAndItsTipAndCloses)
     Click(L"btn_free");
     ASSERT_TRUE(PumpUntil([&] { return window->FindControl(L"about_free")->IsVisible(); }));
     skintest::RunPendingMessages();
+    Snapshot("installer-directory-panel.png");
     EXPECT_EQ(WindowHeight(), 435);
     EXPECT_EQ(window->FindControl(L"edit_input")->GetText(), L"D:\\Tovik网络\\TovikVarnel");
     const InstallDirectory::Tip tip = InstallDirectory::DiskSpaceTip(L"D:\\Tovik网络\\TovikVarnel");
@@ -459,7 +462,6 @@ TEST_F(MainDlgTest, ExistingLauncherCanBeStartedDirectly)
     EXPECT_EQ(answerer.seen[0].okText, L"覆盖安装");
     EXPECT_EQ(answerer.seen[0].cancelText, L"直接启动");
     EXPECT_FALSE(answerer.seen[0].closeShown);
-    ASSERT_TRUE(PumpUntil([&] { return !LauncherRuns().empty(); }, 10s));
     const std::vector<Json::Value> runs = LauncherRuns();
     EXPECT_EQ(runs[0]["program"].asString(), (root_ / "d" / "Games" / "Old" / "TovikLauncher.exe").string());
     EXPECT_EQ(runs[0]["args"], JsonArray({"-i", "2001", "-d"}));

@@ -119,6 +119,21 @@ std::vector<std::filesystem::path> LocalDeployment::Reports() const
     return reports;
 }
 
+std::vector<Json::Value> AwaitLauncherRuns(const std::filesystem::path& record)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        std::vector<Json::Value> runs = ReadJsonLines(record);
+        std::erase_if(runs, [](const Json::Value& run) {
+            return !run["program"].asString().ends_with("TovikLauncher.exe");
+        });
+        if (!runs.empty() || std::chrono::steady_clock::now() >= deadline) {
+            return runs;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::vector<Json::Value> ReadJsonLines(const std::filesystem::path& path)
 {
     std::vector<Json::Value> lines;

@@ -64,6 +64,9 @@ private:
 // The lines of a JSON-lines file (the request log, the sample programs' run records);
 // empty when the file does not exist.
 std::vector<Json::Value> ReadJsonLines(const std::filesystem::path& path);
+// The runs of the sample launcher in a run record (the package's runs left out), waiting up to
+// 5 s for the first: the launcher writes its line a moment after it was started.
+std::vector<Json::Value> AwaitLauncherRuns(const std::filesystem::path& record);
 // The bytes of a file; empty when it does not exist.
 std::string ReadFileBytes(const std::filesystem::path& path);
 

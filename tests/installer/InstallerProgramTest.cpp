@@ -1,0 +1,164 @@
+#include "app/InstallerProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/DisplayInput.h"
+#include "platform/DisplayWindows.h"
+#include "platform/NamedMutex.h"
+#include "platform/PathMapping.h"
+#include "platform/Process.h"
+#include "platform/ScopedEnvironment.h"
+#include "platform/TextConversion.h"
+#include "platform/Timers.h"
+#include "skinsupport/SkinTestSupport.h"
+#include "support/TestHome.h"
+#include "tools/LocalDeployment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ScopedEnvironment;
+
+struct RunResult {
+    std::uint32_t exitCode = 0;
+    std::string output;
+};
+
+// The installer as a user starts it: a copy of the program in a folder of its own with its
+// settings file beside it, on the headless display, against the local deployment.
+class InstallerProgramTest : public ::testing::Test {
+protected:
+    InstallerProgramTest()
+        : root_(testsupport::TestRoot() / ::testing::UnitTest::GetInstance()->current_test_info()->name()),
+          home_("VNMINI_HOME", Prepare(root_ / "home").string()),
+          drives_("VNMINI_DRIVES", "C=" + Prepare(root_ / "c").string() + ";D=" + Prepare(root_ / "d").string()),
+          record_("VNMINI_SAMPLE_RECORD", (root_ / "runs.jsonl").string()),
+          display_("VNMINI_DISPLAY", "headless")
+    {
+    }
+
+    static fs::path Prepare(const fs::path& directory)
+    {
+        fs::create_directories(directory);
+        return directory;
+    }
+
+    void StartDeployment(deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions())
+    {
+        deployment.Start(options);
+        const deployment::DeploymentInfo& info = deployment.Info();
+        Prepare(root_ / "app");
+        fs::copy_file(VNMINI_INSTALLER_PROGRAM, Program());
+        std::string urls;
+        for (const std::string& url : info.configUrls) {
+            urls += (urls.empty() ? "" : ";") + url;
+        }
+        std::ofstream settings(root_ / "app" / "vnminiinstall.ini", std::ios::binary);
+        settings << "[Debug]\r\nLog=1\r\n[Deployment]\r\nConfigUrls=" << urls << "\r\nLogUrl=" << info.logUrl
+                 << "\r\nNameServers=" << info.dnsAddress << "\r\nResolvers=" << info.dnsAddress
+                 << "\r\nDnsPort=" << info.dnsPort << "\r\n";
+    }
+
+    fs::path Program() const { return root_ / "app" / "vnminiinstall"; }
+
+    // Runs the installer through a shell, with standard error on a terminal when asked.
+    RunResult Run(const std::string& arguments, bool onTerminal = false)
+    {
+        const fs::path output = root_ / "output.txt";
+        const std::string command = Program().string() + " " + arguments;
+        const std::string shellCommand =
+            (onTerminal ? "script -qec '" + command + "' /dev/null" : command) + " > " + output.string() + " 2>&1";
+        const auto process = platform::CreateProcess(L"Z:\\bin\\sh", L"sh -c \"" + platform::Utf8ToWide(shellCommand) + L"\"");
+        EXPECT_NE(process, nullptr);
+        RunResult result;
+        if (!process) {
+            return result;
+        }
+        EXPECT_EQ(process->Wait(120000), platform::kWaitObject0);
+        process->GetExitCode(&result.exitCode);
+        result.output = testsupport::ReadFileBytes(output);
+        return result;
+    }
+
+    std::vector<Json::Value> LauncherRuns() const { return testsupport::AwaitLauncherRuns(root_ / "runs.jsonl"); }
+
+    fs::path root_;
+    ScopedEnvironment home_;
+    ScopedEnvironment drives_;
+    ScopedEnvironment record_;
+    ScopedEnvironment display_;
+    testsupport::LocalDeployment deployment;
+};
+
+TEST_F(InstallerProgramTest, SilentInstallRunsFromStartToTheLauncherAndSaysSo)
+{
+    StartDeployment();
+    const RunResult result = Run("-h -i 2001", true);
+
+    EXPECT_EQ(result.exitCode, 0u) << result.output;
+    const fs::path installed = root_ / "TovikVarnel";
+    EXPECT_NE(result.output.find("vnminiinstall: done: installed into"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(installed.string()), std::string::npos) << result.output;
+    const std::vector<Json::Value> runs = LauncherRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["program"].asString(), (installed / "TovikLauncher.exe").string());
+    EXPECT_EQ(runs[0]["args"][1].asString(), "2001");
+    EXPECT_FALSE(fs::exists(installed / "tvinstaller.exe"));
+    EXPECT_FALSE(fs::is_empty(root_ / "app" / "MiniLog"));
+}
+
+// A silent install that failed must not look like success to the script that ran it; the
+// person at a terminal reads why.
+TEST_F(InstallerProgramTest, FailedSilentInstallExitsNonZeroWithTheReason)
+{
+    deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
+    options.configOverrides["Md5"] = "00000000000000000000000000000000";
+    StartDeployment(options);
+
+    const RunResult quiet = Run("-h");
+    EXPECT_EQ(quiet.exitCode, static_cast<std::uint32_t>(InstallerProgram::kSilentFailureExitCode));
+    EXPECT_EQ(quiet.output, "") << "standard error is no terminal";
+
+    const RunResult onTerminal = Run("--hide", true);
+    EXPECT_EQ(onTerminal.exitCode, static_cast<std::uint32_t>(InstallerProgram::kSilentFailureExitCode));
+    EXPECT_NE(onTerminal.output.find("vnminiinstall: failed: the downloaded package is damaged"), std::string::npos)
+        << onTerminal.output;
+    EXPECT_TRUE(LauncherRuns().empty());
+}
+
+TEST_F(InstallerProgramTest, SecondInstanceIsRefusedAndSilentlyWithHide)
+{
+    StartDeployment();
+    const auto firstInstance = platform::NamedMutex::Create(InstallerProgram::kSingleInstanceName);
+    ASSERT_NE(firstInstance, nullptr);
+
+    const RunResult silent = Run("-h");
+    EXPECT_EQ(silent.exitCode, 0u);
+    EXPECT_EQ(silent.output, "");
+
+    // Shown, the refusal is a message box; the user closes it.
+    skintest::UseEmbeddedSkin();
+    static std::wstring boxTitle;
+    const auto timer = platform::SetTimer(nullptr, 0, 20, [](platform::HWND, platform::UINT, platform::UINT_PTR,
+                                                             std::uint32_t) {
+        const platform::HWND box = platform::GetFocus();
+        if (box != nullptr && boxTitle.empty()) {
+            boxTitle = platform::GetWindowText(box);
+            platform::DeliverCloseRequest(box);
+        }
+    });
+    EXPECT_EQ(InstallerProgram::Run({}), 0);
+    platform::KillTimer(nullptr, timer);
+    EXPECT_EQ(boxTitle, L"提示信息");
+
+    EXPECT_TRUE(deployment.RequestLog().empty()) << "nothing was fetched";
+    EXPECT_TRUE(LauncherRuns().empty());
+}
+
+}  // namespace
