@@ -14,7 +14,7 @@
 #
 #     bench/installer/run.sh [build directory] [runs] [deployment option ...]
 #
-# (for example `--mirrors=4`, so that every spare address the installer is given answers)
+# (for example `--mirrors=3`, which leaves a spare address the installer is given unanswered)
 #
 # Needs vnminiinstall, vnmini-deployment, tvinstaller, TovikLauncher and vnmini-xdrive built
 # (scripts/demo.sh builds them), Xvfb, xdotool, curl and python3.

@@ -23,6 +23,7 @@ deployment::DeploymentOptions LocalDeployment::TestOptions()
     options.logPort = 0;
     options.controlPort = 0;
     options.dnsPort = 0;
+    options.mirrors = 3;
     options.packageSize = 3ULL << 20;
     options.workDirectory = TestRoot() / ("deployment-" + std::to_string(++started));
     return options;

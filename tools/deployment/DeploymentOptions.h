@@ -19,7 +19,7 @@ namespace deployment {
 // ports, which tests use so that several deployments can run at once.
 struct DeploymentOptions {
     std::string address = "127.0.0.1";        // "address": the main source address
-    unsigned mirrors = 3;                     // "mirrors": on the addresses after the main one
+    unsigned mirrors = 7;                     // "mirrors": 127.0.0.2 on; 7 serve every compiled-in spare address
     std::uint16_t httpPort = 18080;           // "http_port": update, download, CDN and mirrors
     std::uint16_t httpsPort = 18443;          // "https_port": the same over TLS
     std::uint16_t logPort = 8080;             // "log_port": the report collection server

@@ -3,6 +3,7 @@
 #include "deployment/HttpConnection.h"
 
 #include <asio/ssl/stream.hpp>
+#include <asio/strand.hpp>
 
 #include <stdexcept>
 
@@ -76,7 +77,10 @@ void SourceServer::Start(const ServingContext& context)
 
 void SourceServer::Accept(Listener& listener)
 {
-    listener.acceptor.async_accept([this, &listener](const std::error_code& error, asio::ip::tcp::socket socket) {
+    // Each connection gets a strand of its own: the io threads would otherwise run its head
+    // time-out and its reads at the same time.
+    listener.acceptor.async_accept(asio::make_strand(io_), [this, &listener](const std::error_code& error,
+                                                                            asio::ip::tcp::socket socket) {
         if (error == asio::error::operation_aborted) {
             return;
         }
