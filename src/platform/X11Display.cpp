@@ -133,9 +133,9 @@ public:
         if (state.title != native.title) {
             native.title = state.title;
             const std::string utf8 = WideToUtf8(state.title);
-            XChangeProperty(display_, native.window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-            XStoreName(display_, native.window, utf8.c_str());
+            // WM_NAME as compound text, which every reader can decode, and _NET_WM_NAME as UTF-8.
+            Xutf8SetWMProperties(display_, native.window, utf8.c_str(), nullptr, nullptr, 0, nullptr, nullptr,
+                                 nullptr);
         }
         const bool resized = state.bounds.Width() != native.bounds.Width() ||
                              state.bounds.Height() != native.bounds.Height();
