@@ -92,8 +92,8 @@ void CCurlWorkshop::Run()
 
 void CCurlWorkshop::Perform()
 {
-    // Woken early by AddRequest; a request handed in while curl was busy is
-    // taken right after, so a finished block's successor goes out without a wait of its own.
+    // The only wait of the worker, cut short by AddRequest; the queues are read right after it,
+    // so a request handed in meanwhile (a finished block's successor) goes out at once.
     curl_multi_poll(multi_, nullptr, 0, kWaitMs, nullptr);
     if (StopRequested()) {
         return;
