@@ -1,6 +1,7 @@
 #include "engine/DownloadTask.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/FileEx.h"
 #include "engine/DownloadTaskQueue.h"
@@ -213,6 +214,24 @@ bool CDownloadTask::NextEmptyBlock(DownloadBlock& block, bool isHttp) const
     return true;
 }
 
+std::int64_t CDownloadTask::BlockBytesFor(const CDownloadPeer* peer) const
+{
+    std::uint64_t ratesSum = 0;
+    for (const auto& listed : peers_) {
+        ratesSum += listed->BlockRate();
+    }
+    if (peer->BlockRate() == 0 || ratesSum == 0) {
+        return kHttpBlockBytes;
+    }
+    // What the sources still have to fetch, and so about how long they need together.
+    std::int64_t left = GetFreeRanges(true).CountUpTo(fileSize_ - 1);
+    for (const auto& block : requestBlocks_) {
+        left += block->Length() - static_cast<std::int64_t>(block->completed);
+    }
+    const double share = static_cast<double>(left) * peer->BlockRate() / static_cast<double>(ratesSum);
+    return std::clamp(static_cast<std::int64_t>(share), kMinHttpBlockBytes, kHttpBlockBytes);
+}
+
 std::wstring CDownloadTask::PeerLabel(const CDownloadPeer* peer) const
 {
     const auto* http = dynamic_cast<const CHttpDownloadPeer*>(peer);
@@ -233,6 +252,10 @@ bool CDownloadTask::DownloadNextEmptyBlock()
         VN_INFO(L"DownloadNextEmptyBlock %s 选取空白文件块失败  %s", peer->FullName().c_str(), DumpBlocks().c_str());
         return false;
     }
+    if (IsHttpPeer(peer)) {
+        block->end = std::min(block->end, block->start + BlockBytesFor(peer) - 1);
+    }
+    block->handedOutTick = platform::GetTickCount();
     const std::int64_t start = block->start;
     const std::int64_t end = block->end;
     if (!peer->StartBlock(block.get())) {
@@ -301,6 +324,7 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
     const std::wstring label = PeerLabel(peer);
     const std::int64_t start = block->start;
     const std::int64_t end = block->end;
+    const std::uint32_t elapsedMs = platform::GetTickCount() - block->handedOutTick;
     VN_INFO(L"%s code=%d:%d OnRangeCompleted task %s start:%lld size:%d", label.c_str(), et, ec, FinalPath().c_str(),
             start, static_cast<std::int32_t>(end - start + 1));
     VN_INFO(L"%s block+gap begin: %s", FinalPath().c_str(), DumpBlocks().c_str());
@@ -310,13 +334,16 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
     }
     peer->ClearBlock();
     if (et == 0) {
+        if (elapsedMs > 0) {
+            peer->SetBlockRate(static_cast<std::uint32_t>(std::min<std::int64_t>(
+                (end - start + 1) * 1000 / elapsedMs, std::numeric_limits<std::uint32_t>::max())));
+        }
         gapList_.RemoveRange(start, end);
         if (IsHttpPeer(peer)) {
             log_->AddSourceBytes(peer->GetSourceName(), end - start + 1);
         } else {
             p2pBytes_ += end - start + 1;
         }
-        SaveTaskMeta();
         if (gapList_.IsClearUpTo(fileSize_ - 1)) {
             VN_INFO(L"download task completed 正常完成 %s p2p部分/总大小:%lld/%lld", FinalPath().c_str(), p2pBytes_,
                     fileSize_);
@@ -328,6 +355,11 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
     }
     VN_INFO(L"%s block+gap end: %s", FinalPath().c_str(), DumpBlocks().c_str());
     DownloadNextEmptyBlock();
+    // Saved once the peer has its next request under way: the source does not wait for the
+    // file system, and the new block has written nothing the record could claim.
+    if (et == 0) {
+        SaveTaskMeta();
+    }
 }
 
 void CDownloadTask::OnTaskCompleted(std::int32_t ec)

@@ -35,6 +35,8 @@ class CDownloadTask {
 public:
     static constexpr std::int64_t kHttpBlockBytes = 1310720;
     static constexpr std::int64_t kOtherBlockBytes = 262144;
+    // The smallest block an HTTP peer is given while there is more to cut.
+    static constexpr std::int64_t kMinHttpBlockBytes = 65536;
     static constexpr std::int32_t kMaxPeers = 3;
     static constexpr std::uint32_t kNoPeerTimeoutMs = 10000;
     static constexpr std::uint32_t kSlowSourcesMs = 20000;
@@ -75,6 +77,9 @@ public:
     bool DownloadNextEmptyBlock();
     bool AddPeer(CDownloadPeer* peer);
     bool NextEmptyBlock(DownloadBlock& block, bool isHttp) const;
+    // How much of the next block `peer` should take: a full block, or near the end its share
+    // of what is left by block rate, so that every source finishes at about the same time.
+    std::int64_t BlockBytesFor(const CDownloadPeer* peer) const;
     bool RemoveRequestBlock(std::int64_t start, std::int64_t end);
     std::int64_t GetDownloadedSize() const;
     // The gap list minus the running blocks: whole blocks, or only what they have written.

@@ -5,7 +5,6 @@
 
 #include "http/CurlListener.h"
 #include "logger/Log.h"
-#include "platform/CurrentThread.h"
 #include "thread/CriticalLockGuard.h"
 
 namespace {
@@ -86,33 +85,27 @@ bool CCurlWorkshop::RemoveRequest(const CRefPtr<CCurlBase>& request)
 void CCurlWorkshop::Run()
 {
     while (!StopRequested()) {
-        const bool busy = Perform();
-        const int finished = ReadInfo();
-        if (!busy && finished == 0 && !StopRequested()) {
-            platform::Sleep(1);
-        }
+        Perform();
+        ReadInfo();
     }
 }
 
-bool CCurlWorkshop::Perform()
+void CCurlWorkshop::Perform()
 {
+    // The only wait of the worker, cut short by AddRequest; the queues are read right after it,
+    // so a request handed in meanwhile (a finished block's successor) goes out at once.
+    curl_multi_poll(multi_, nullptr, 0, kWaitMs, nullptr);
     if (StopRequested()) {
-        return false;
+        return;
     }
     ProcessQueues();
-    // Woken early by AddRequest.
-    curl_multi_poll(multi_, nullptr, 0, kWaitMs, nullptr);
-    bool busy = false;
     int running = 0;
     while (curl_multi_perform(multi_, &running) == CURLM_CALL_MULTI_PERFORM) {
-        busy = busy || running > 0;
     }
-    return busy || running > 0;
 }
 
-int CCurlWorkshop::ReadInfo()
+void CCurlWorkshop::ReadInfo()
 {
-    int handled = 0;
     int queued = 0;
     while (!StopRequested()) {
         CURLMsg* message = curl_multi_info_read(multi_, &queued);
@@ -135,7 +128,6 @@ int CCurlWorkshop::ReadInfo()
             request = *found;
             runningList_.erase(found);
         }
-        ++handled;
         request->PostRemainingProgress();
         PostCurlDone(request, result);
         if (request->Easy() != nullptr) {
@@ -143,7 +135,6 @@ int CCurlWorkshop::ReadInfo()
             request->CleanupEasy();
         }
     }
-    return handled;
 }
 
 bool CCurlWorkshop::EraseByEasy(RequestList& list, CURL* easy)

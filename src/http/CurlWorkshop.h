@@ -42,8 +42,8 @@ private:
 
     static bool EraseByEasy(RequestList& list, CURL* easy);
 
-    bool Perform();
-    int ReadInfo();
+    void Perform();
+    void ReadInfo();
     void ProcessQueues();
     void StartPending(const CRefPtr<CCurlBase>& request);
     void Withdraw(CURL* easy, const CRefPtr<CCurlBase>& request);

@@ -10,7 +10,8 @@ TraceLogger::TraceLogger()
 
 bool TraceLogger::IsEnabled() const
 {
-    return HasOptions() && enabled_;
+    // Without a reader every line would be built only to be dropped, on the download's path too.
+    return HasOptions() && enabled_ && platform::DebugOutputWanted();
 }
 
 void TraceLogger::Write(const std::wstring& line)

@@ -10,6 +10,8 @@ struct DownloadBlock {
     std::int64_t end = 0;
     // Bytes written from `start` on, as the transport has reported them.
     std::uint32_t completed = 0;
+    // The tick count when the task handed it out, for the peer's block rate.
+    std::uint32_t handedOutTick = 0;
 
     std::int64_t Length() const { return end - start + 1; }
 };

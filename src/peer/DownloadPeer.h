@@ -30,6 +30,10 @@ public:
     // One speed sample since the last one; returns the moving average in bytes per second.
     std::uint32_t Sample();
     std::uint32_t AverageSpeed() const { return average_; }
+    // Bytes per second over the peer's last completed block, from hand-out to result (request
+    // turnaround included); 0 before the first one. Kept by the task.
+    std::uint32_t BlockRate() const { return blockRate_; }
+    void SetBlockRate(std::uint32_t bytesPerSecond) { blockRate_ = bytesPerSecond; }
 
     const std::wstring& FullName() const { return fullName_; }
     const std::wstring& TaskKey() const { return taskKey_; }
@@ -55,5 +59,6 @@ private:
     std::uint32_t pendingBytes_ = 0;
     std::uint32_t lastSampleTick_;
     std::uint32_t average_ = 0;
+    std::uint32_t blockRate_ = 0;
     std::deque<double> samples_;
 };

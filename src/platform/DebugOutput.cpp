@@ -10,19 +10,15 @@
 
 namespace platform {
 
-namespace {
-
-bool TraceRequested()
+bool DebugOutputWanted()
 {
     const auto value = GetEnvironmentVariable("VNMINI_TRACE");
     return value && *value == "1";
 }
 
-}  // namespace
-
 void OutputDebugString(std::wstring_view text)
 {
-    if (!TraceRequested()) {
+    if (!DebugOutputWanted()) {
         return;
     }
     const std::string bytes = WideToUtf8(text);

@@ -67,6 +67,38 @@ TEST_F(DownloadTaskTest, ThreeSourcesTakeBlocksInPeerOrderAndServeEachByteOnce)
     EXPECT_EQ(ServedBytes(), package.size());
 }
 
+TEST_F(DownloadTaskTest, NearTheEndEachSourceTakesItsShareOfWhatIsLeftByBlockRate)
+{
+    StartDeployment();
+    for (const std::string source : {"download", "mirror1", "mirror2"}) {
+        deployment.SetSwitch(source, R"({"stall_after": 0})");
+    }
+    Add("shares.bin", Mirror(0) + L";" + Mirror(1));
+    CDownloadTask* task = Task("shares.bin");
+    ASSERT_EQ(task->Peers().size(), 3U);
+    CDownloadPeer* fast = task->Peers()[0].get();
+    CDownloadPeer* slow = task->Peers()[1].get();
+    CDownloadPeer* crawling = task->Peers()[2].get();
+    // Before any block has completed there is no rate to go by.
+    EXPECT_EQ(task->BlockBytesFor(fast), CDownloadTask::kHttpBlockBytes);
+
+    // The three running blocks hold all 3 MiB that is left.
+    fast->SetBlockRate(3000000);
+    slow->SetBlockRate(1000000);
+    EXPECT_EQ(task->BlockBytesFor(fast), CDownloadTask::kHttpBlockBytes);
+    EXPECT_EQ(task->BlockBytesFor(slow), 3145728 / 4);
+    EXPECT_EQ(task->BlockBytesFor(crawling), CDownloadTask::kHttpBlockBytes);
+    crawling->SetBlockRate(1);
+    EXPECT_EQ(task->BlockBytesFor(crawling), CDownloadTask::kMinHttpBlockBytes);
+
+    for (const std::string source : {"download", "mirror1", "mirror2"}) {
+        deployment.SetSwitch(source, "{}");
+    }
+    ASSERT_TRUE(AwaitCompletion());
+    EXPECT_EQ(completion->ec, 0);
+    EXPECT_EQ(FileMd5(HostPath("shares.bin")), deployment.Info().packageMd5);
+}
+
 TEST_F(DownloadTaskTest, SourceWhoseAnswersDoNotFitIsDroppedAndTheOthersFinish)
 {
     StartDeployment();

@@ -291,7 +291,7 @@ void HttpConnection<Stream>::SendBody()
 {
     auto& response = response_;
     if (response.sent == response.bodyLength) {
-        Finish(response.closeAfterBody ? "short_body" : "complete");
+        Finish(EndResult());
         return;
     }
     const auto faults = response.source.empty() ? SourceFaults{} : context_.switches.Faults(response.source);
@@ -329,6 +329,11 @@ void HttpConnection<Stream>::SendBody()
             if (rate == 0) {
                 self->SendBody();
                 return;
+            }
+            // Every byte has gone out: the pause that keeps the rate must not hide that from
+            // the log when the client closes during it.
+            if (self->response_.sent == self->response_.bodyLength) {
+                self->Record(self->EndResult());
             }
             self->WaitThenSendBody(std::chrono::nanoseconds(written * 1'000'000'000ULL / rate));
         });
@@ -393,12 +398,23 @@ void HttpConnection<Stream>::UseBooking(std::uint64_t written)
 }
 
 template <typename Stream>
-void HttpConnection<Stream>::Finish(const char* result)
+void HttpConnection<Stream>::Record(const char* result)
 {
     auto& response = response_;
+    if (response.recorded) {
+        return;
+    }
+    response.recorded = true;
     response.record["bytes"] = Json::UInt64(response.sent);
     response.record["result"] = result;
     context_.requestLog.Append(response.record);
+}
+
+template <typename Stream>
+void HttpConnection<Stream>::Finish(const char* result)
+{
+    auto& response = response_;
+    Record(result);
     response.active = false;
     const bool reuse = std::string_view(result) == "complete" && response.keepAlive;
     if (!reuse) {

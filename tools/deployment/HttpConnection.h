@@ -47,6 +47,8 @@ private:
         // the time each may go out; the next one is booked while the current one waits.
         std::deque<SourceRateBudget::Booking> bookings;
         std::uint64_t bookedBytes = 0;
+        // Its line is in the request log.
+        bool recorded = false;
     };
 
     void ReadHead();
@@ -61,6 +63,9 @@ private:
     // `chunk` to that booking once its time has come (false).
     bool AwaitSourceBudget(std::uint64_t& chunk, std::uint64_t bytesPerSecond);
     void UseBooking(std::uint64_t written);
+    // Writes the response's line to the request log, once.
+    void Record(const char* result);
+    const char* EndResult() const { return response_.closeAfterBody ? "short_body" : "complete"; }
     void Finish(const char* result);
     void Close();
 
