@@ -14,6 +14,7 @@
 #include "app/InstallDirectory.h"
 #include "app/MainApp.h"
 #include "app/MsgBoxDlg.h"
+#include "platform/CurrentThread.h"
 #include "platform/DisplayInput.h"
 #include "platform/DisplayTypes.h"
 #include "platform/DisplayWindows.h"
@@ -483,6 +484,22 @@ TEST_F(MainDlgTest, ExistingLauncherCanBeInstalledOverFromTheDirectoryPanel)
     EXPECT_EQ(window->FindControl(L"edit_input")->GetText(), L"D:\\Games\\Old");
     EXPECT_FALSE(WindowClosed());
     EXPECT_TRUE(LauncherRuns().empty());
+}
+
+// "vn" installs never overwrite an installed launcher: the panel proposes a fresh sibling.
+TEST_F(MainDlgTest, VnModeOpensThePanelOnAFreshSiblingOfTheInstalledLauncher)
+{
+    InstallOldLauncher();
+    StartDeployment();
+    MainApp::GetInstance()->vnMode = true;
+    OpenWindow();
+    ASSERT_TRUE(PumpUntil([&] { return window->FindControl(L"about_free")->IsVisible(); }));
+    MainApp::GetInstance()->vnMode = false;
+
+    EXPECT_EQ(window->FindControl(L"edit_input")->GetText(),
+              L"D:\\Games\\TovikVarnel" + std::to_wstring(platform::GetCurrentProcessId()));
+    EXPECT_TRUE(dynamic_cast<SkinUI::COptionUI*>(window->FindControl(L"opt_agree"))->IsSelected());
+    EXPECT_EQ(window->OpenPrompt(), nullptr);
 }
 
 }  // namespace
