@@ -20,6 +20,18 @@ function(vnmini_area area)
 endfunction()
 
 # One test executable per area, from tests/<area>/*.cpp, each test registered with CTest.
+# The sanitizer's suppressions of the font libraries' own leaks and threads, as an environment
+# setting for a test (empty without sanitizers).
+function(vnmini_sanitizer_environment out)
+  set(setting "")
+  if(VNMINI_SANITIZE MATCHES "address")
+    set(setting "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  elseif(VNMINI_SANITIZE MATCHES "thread")
+    set(setting "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
+  set(${out} ${setting} PARENT_SCOPE)
+endfunction()
+
 # SUITE names a second test directory of an area (tests/<suite>, executable <suite>_tests in
 # its own output directory, so that files it puts beside itself are its own); PROPERTIES are
 # added to each of its tests.
@@ -41,11 +53,10 @@ function(vnmini_tests area)
   target_compile_options(${target} PRIVATE ${VNMINI_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE vn_${area} vn_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+  vnmini_sanitizer_environment(sanitizer)
   set(environment "")
-  if(VNMINI_SANITIZE MATCHES "address")
-    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
-  elseif(VNMINI_SANITIZE MATCHES "thread")
-    set(environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  if(sanitizer)
+    set(environment ENVIRONMENT ${sanitizer})
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS ${area} ${environment} ${ARG_PROPERTIES})
