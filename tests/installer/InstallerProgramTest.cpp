@@ -111,6 +111,12 @@ TEST_F(InstallerProgramTest, SilentInstallRunsFromStartToTheLauncherAndSaysSo)
     EXPECT_EQ(runs[0]["args"][1].asString(), "2001");
     EXPECT_FALSE(fs::exists(installed / "tvinstaller.exe"));
     EXPECT_FALSE(fs::is_empty(root_ / "app" / "MiniLog"));
+    // The download's report names the game the program was built for, whatever the option says.
+    const std::vector<fs::path> reports = deployment.Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = testsupport::ReadFileBytes(reports[0]);
+    EXPECT_NE(report.find("\"version\" : \"1.0.2|mini_downloader|GameId:1008\""), std::string::npos) << report;
+    EXPECT_NE(report.find("\"product_id\" : \"mini_downloader|id:1008\""), std::string::npos);
 }
 
 // A silent install that failed must not look like success to the script that ran it; the
