@@ -20,14 +20,15 @@
 #include "platform/DisplayWindows.h"
 #include "platform/PathMapping.h"
 #include "platform/ProfileFile.h"
-#include "platform/ScopedEnvironment.h"
 #include "platform/ShellFolders.h"
 #include "platform/TextConversion.h"
 #include "platform/Timers.h"
 #include "platform/Window.h"
 #include "skinsupport/SkinTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/InstallerSandbox.h"
 #include "support/TestHome.h"
+#include "tools/InstallerSettings.h"
 #include "tools/LocalDeployment.h"
 #include "uitoolkit/LabelUI.h"
 #include "uitoolkit/OptionUI.h"
@@ -39,17 +40,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testsupport::ScopedEnvironment;
 
 platform::POINT CentreOf(const SkinUI::CControlUI* control)
 {
     const auto& rect = control->GetPos();
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-std::wstring Wide(const std::string& text)
-{
-    return platform::Utf8ToWide(text);
 }
 
 Json::Value JsonArray(std::initializer_list<const char*> items)
@@ -147,20 +142,6 @@ private:
 // services of the application object running, drives C: and D: and a home of its own.
 class MainDlgTest : public ::testing::Test {
 protected:
-    MainDlgTest()
-        : root_(testsupport::TestRoot() / ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          home_("VNMINI_HOME", Prepare(root_ / "home").string()),
-          drives_("VNMINI_DRIVES", "C=" + Prepare(root_ / "c").string() + ";D=" + Prepare(root_ / "d").string()),
-          record_("VNMINI_SAMPLE_RECORD", (root_ / "runs.jsonl").string())
-    {
-    }
-
-    static fs::path Prepare(const fs::path& directory)
-    {
-        fs::create_directories(directory);
-        return directory;
-    }
-
     void SetUp() override
     {
         skintest::UseHeadlessDisplay();
@@ -175,25 +156,13 @@ protected:
         MainApp::GetInstance()->Uninit();
         window.reset();
         deployment.Stop();
-        DeploymentData::Current().SetServers(DeploymentData::DefaultServers());
-        DeploymentData::Current().SetNameServers(DeploymentData::DefaultNameServers());
+        testsupport::RestoreInstallerDefaults();
     }
 
     void StartDeployment(deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions())
     {
         deployment.Start(options);
-        const deployment::DeploymentInfo& info = deployment.Info();
-        ServerSettings servers = DeploymentData::DefaultServers();
-        servers.configUrls.clear();
-        for (const std::string& url : info.configUrls) {
-            servers.configUrls.push_back(Wide(url));
-        }
-        servers.logUploadUrl = Wide(info.logUrl);
-        DeploymentData::Current().SetServers(servers);
-        NameServerSettings nameServers = DeploymentData::DefaultNameServers();
-        nameServers.publicResolvers = {info.dnsAddress};
-        nameServers.port = info.dnsPort;
-        DeploymentData::Current().SetNameServers(nameServers);
+        testsupport::PointInstallerAt(deployment.Info());
     }
 
     // The program entry's steps for a shown window (made here unless the test made it).
@@ -245,12 +214,12 @@ protected:
         return dynamic_cast<SkinUI::CTabLayoutUI*>(window->FindControl(L"tb_main"))->GetCurSel();
     }
 
-    std::vector<Json::Value> LauncherRuns() const { return testsupport::AwaitLauncherRuns(root_ / "runs.jsonl"); }
+    std::vector<Json::Value> LauncherRuns() const { return testsupport::AwaitLauncherRuns(sandbox_.RunRecord()); }
 
     // A launcher installed earlier in D:\Games\Old, found through its location file.
     std::wstring InstallOldLauncher()
     {
-        const fs::path directory = root_ / "d" / "Games" / "Old";
+        const fs::path directory = sandbox_.Root() / "d" / "Games" / "Old";
         fs::create_directories(directory);
         fs::copy_file(VNMINI_SAMPLE_LAUNCHER, directory / "TovikLauncher.exe");
         const std::wstring folder = CommonUtils::SpecialFolder(platform::kCsidlCommonDocuments) + L"\\TovikLauncher";
@@ -260,10 +229,7 @@ protected:
         return L"D:\\Games\\Old\\TovikLauncher.exe";
     }
 
-    fs::path root_;
-    ScopedEnvironment home_;
-    ScopedEnvironment drives_;
-    ScopedEnvironment record_;
+    testsupport::InstallerSandbox sandbox_;
     testsupport::LocalDeployment deployment;
     std::unique_ptr<CMainDlg> window;
 };
@@ -300,9 +266,9 @@ TEST_F(MainDlgTest, InstallRunsFromTheClickToTheStartedLauncherAndCloses)
     EXPECT_TRUE(window->Outcome().succeeded);
     const std::vector<Json::Value> runs = LauncherRuns();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0]["program"].asString(), (root_ / "d" / "Tovik网络" / "TovikVarnel" / "TovikLauncher.exe").string());
+    EXPECT_EQ(runs[0]["program"].asString(), (sandbox_.Root() / "d" / "Tovik网络" / "TovikVarnel" / "TovikLauncher.exe").string());
     EXPECT_EQ(runs[0]["args"], JsonArray({"-i", "1008", "-d"})) << runs[0].toStyledString();
-    EXPECT_FALSE(fs::exists(root_ / "d" / "Tovik网络" / "TovikVarnel" / "tvinstaller.exe"));
+    EXPECT_FALSE(fs::exists(sandbox_.Root() / "d" / "Tovik网络" / "TovikVarnel" / "tvinstaller.exe"));
 }
 
 TEST_F(MainDlgTest, UntickedAgreementOnlyPrompts)
@@ -343,7 +309,7 @@ TEST_F(MainDlgTest, DirectoryPanelOpensWithTheDirectoryAndItsTipAndCloses)
     EXPECT_EQ(window->FindControl(L"btn_free")->GetBkImage(), L"file='icon_up.png' dest='0,0,15,15'");
 
     // A directory that cannot be written is explained as it is typed.
-    std::ofstream(root_ / "d" / "file.txt") << "x";
+    std::ofstream(sandbox_.Root() / "d" / "file.txt") << "x";
     window->FindControl(L"edit_input")->SetText(L"D:\\file.txt\\Games");
     EXPECT_EQ(window->InstallDir(), L"D:\\file.txt\\Games");
     EXPECT_EQ(tipLabel->GetText(), InstallDirectory::DiskSpaceTip(L"D:\\file.txt\\Games").text);
@@ -466,7 +432,7 @@ TEST_F(MainDlgTest, ExistingLauncherCanBeStartedDirectly)
     EXPECT_EQ(answerer.seen[0].cancelText, L"直接启动");
     EXPECT_FALSE(answerer.seen[0].closeShown);
     const std::vector<Json::Value> runs = LauncherRuns();
-    EXPECT_EQ(runs[0]["program"].asString(), (root_ / "d" / "Games" / "Old" / "TovikLauncher.exe").string());
+    EXPECT_EQ(runs[0]["program"].asString(), (sandbox_.Root() / "d" / "Games" / "Old" / "TovikLauncher.exe").string());
     EXPECT_EQ(runs[0]["args"], JsonArray({"-i", "2001", "-d"}));
     EXPECT_EQ(deployment.Requests("update-https").size(), 0u);
 }

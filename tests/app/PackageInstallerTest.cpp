@@ -19,6 +19,7 @@
 #include "platform/ScopedEnvironment.h"
 #include "platform/ShellFolders.h"
 #include "platform/TextConversion.h"
+#include "support/InstallerSandbox.h"
 #include "support/TestHome.h"
 #include "tools/LocalDeployment.h"
 #include "util/CommonUtils.h"
@@ -67,24 +68,10 @@ std::wstring ProfileValue(const std::wstring& file, const wchar_t* section, cons
 // Each test gets its own home (registry, special folders), drive D: and launcher record.
 class PackageInstallerTest : public ::testing::Test {
 protected:
-    PackageInstallerTest()
-        : root_(testsupport::TestRoot() / ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          home_("VNMINI_HOME", Prepare(root_ / "home").string()),
-          drives_("VNMINI_DRIVES", "C=" + Prepare(root_ / "c").string() + ";D=" + Prepare(root_ / "d").string()),
-          record_("VNMINI_SAMPLE_RECORD", (root_ / "runs.jsonl").string())
-    {
-    }
-
-    static fs::path Prepare(const fs::path& directory)
-    {
-        fs::create_directories(directory);
-        return directory;
-    }
-
     // The sample package, downloaded into D:\Downloads.
     PackageInstallJob DownloadedJob()
     {
-        fs::create_directories(root_ / "d" / "Downloads");
+        fs::create_directories(sandbox_.Root() / "d" / "Downloads");
         fs::copy_file(VNMINI_SAMPLE_PACKAGE, PackageHostPath());
         PackageInstallJob job;
         job.installDir = L"D:\\Games\\TovikVarnel";
@@ -95,14 +82,11 @@ protected:
         return job;
     }
 
-    fs::path PackageHostPath() const { return root_ / "d" / "Downloads" / "tvinstaller.exe"; }
-    fs::path InstallHostDir() const { return root_ / "d" / "Games" / "TovikVarnel"; }
-    fs::path Record() const { return root_ / "runs.jsonl"; }
+    fs::path PackageHostPath() const { return sandbox_.Root() / "d" / "Downloads" / "tvinstaller.exe"; }
+    fs::path InstallHostDir() const { return sandbox_.Root() / "d" / "Games" / "TovikVarnel"; }
+    fs::path Record() const { return sandbox_.RunRecord(); }
 
-    fs::path root_;
-    ScopedEnvironment home_;
-    ScopedEnvironment drives_;
-    ScopedEnvironment record_;
+    testsupport::InstallerSandbox sandbox_;
 };
 
 TEST_F(PackageInstallerTest, InstallsRecordsTheLauncherStartsItAndDeletesThePackage)
@@ -223,8 +207,8 @@ TEST_F(PackageInstallerTest, DetectionFallsThroughStaleLocationsToTheRegistry)
     EXPECT_FALSE(detected.found);
     EXPECT_EQ(detected.installDir, L"D:\\Games\\Empty");
 
-    fs::create_directories(root_ / "d" / "Games" / "Empty");
-    fs::copy_file(VNMINI_SAMPLE_LAUNCHER, root_ / "d" / "Games" / "Empty" / "TovikLauncher.exe");
+    fs::create_directories(sandbox_.Root() / "d" / "Games" / "Empty");
+    fs::copy_file(VNMINI_SAMPLE_LAUNCHER, sandbox_.Root() / "d" / "Games" / "Empty" / "TovikLauncher.exe");
     detected = LauncherDetector::DetectLauncher();
     EXPECT_TRUE(detected.found);
     EXPECT_EQ(detected.launcherExe, L"D:\\Games\\Empty\\TovikLauncher.exe");

@@ -18,6 +18,7 @@
 #include "platform/CurrentThread.h"
 #include "platform/TickCount.h"
 #include "thread/MainThreadDispatcher.h"
+#include "tools/InstallerSettings.h"
 #include "tools/LocalDeployment.h"
 #include "support/MessagePump.h"
 #include "util/DeploymentData.h"
@@ -88,17 +89,14 @@ protected:
         command.reset();
         ShutdownCommandTransport();
         ShutdownMainThreadDispatcher();
-        DeploymentData::Current().SetNameServers(DeploymentData::DefaultNameServers());
+        testsupport::RestoreInstallerDefaults();
         platform::UseRealTickCount();
     }
 
     void StartDeployment(deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions())
     {
         deployment.Start(options);
-        NameServerSettings nameServers;
-        nameServers.publicResolvers = {deployment.Info().dnsAddress};
-        nameServers.port = deployment.Info().dnsPort;
-        DeploymentData::Current().SetNameServers(nameServers);
+        testsupport::PointInstallerAt(deployment.Info());
         command = std::make_unique<CHttpCommand>();
     }
 

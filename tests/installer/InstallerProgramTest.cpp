@@ -17,6 +17,7 @@
 #include "platform/TextConversion.h"
 #include "platform/Timers.h"
 #include "skinsupport/SkinTestSupport.h"
+#include "support/InstallerSandbox.h"
 #include "support/TestHome.h"
 #include "tools/LocalDeployment.h"
 
@@ -34,43 +35,30 @@ struct RunResult {
 // settings file beside it, on the headless display, against the local deployment.
 class InstallerProgramTest : public ::testing::Test {
 protected:
-    InstallerProgramTest()
-        : root_(testsupport::TestRoot() / ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          home_("VNMINI_HOME", Prepare(root_ / "home").string()),
-          drives_("VNMINI_DRIVES", "C=" + Prepare(root_ / "c").string() + ";D=" + Prepare(root_ / "d").string()),
-          record_("VNMINI_SAMPLE_RECORD", (root_ / "runs.jsonl").string()),
-          display_("VNMINI_DISPLAY", "headless")
-    {
-    }
-
-    static fs::path Prepare(const fs::path& directory)
-    {
-        fs::create_directories(directory);
-        return directory;
-    }
+    InstallerProgramTest() : display_("VNMINI_DISPLAY", "headless") {}
 
     void StartDeployment(deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions())
     {
         deployment.Start(options);
         const deployment::DeploymentInfo& info = deployment.Info();
-        Prepare(root_ / "app");
+        fs::create_directories(sandbox_.Root() / "app");
         fs::copy_file(VNMINI_INSTALLER_PROGRAM, Program());
         std::string urls;
         for (const std::string& url : info.configUrls) {
             urls += (urls.empty() ? "" : ";") + url;
         }
-        std::ofstream settings(root_ / "app" / "vnminiinstall.ini", std::ios::binary);
+        std::ofstream settings(sandbox_.Root() / "app" / "vnminiinstall.ini", std::ios::binary);
         settings << "[Debug]\r\nLog=1\r\n[Deployment]\r\nConfigUrls=" << urls << "\r\nLogUrl=" << info.logUrl
                  << "\r\nNameServers=" << info.dnsAddress << "\r\nResolvers=" << info.dnsAddress
                  << "\r\nDnsPort=" << info.dnsPort << "\r\n";
     }
 
-    fs::path Program() const { return root_ / "app" / "vnminiinstall"; }
+    fs::path Program() const { return sandbox_.Root() / "app" / "vnminiinstall"; }
 
     // Runs the installer through a shell, with standard error on a terminal when asked.
     RunResult Run(const std::string& arguments, bool onTerminal = false)
     {
-        const fs::path output = root_ / "output.txt";
+        const fs::path output = sandbox_.Root() / "output.txt";
         const std::string command = Program().string() + " " + arguments;
         const std::string shellCommand =
             (onTerminal ? "script -qec '" + command + "' /dev/null" : command) + " > " + output.string() + " 2>&1";
@@ -86,12 +74,9 @@ protected:
         return result;
     }
 
-    std::vector<Json::Value> LauncherRuns() const { return testsupport::AwaitLauncherRuns(root_ / "runs.jsonl"); }
+    std::vector<Json::Value> LauncherRuns() const { return testsupport::AwaitLauncherRuns(sandbox_.RunRecord()); }
 
-    fs::path root_;
-    ScopedEnvironment home_;
-    ScopedEnvironment drives_;
-    ScopedEnvironment record_;
+    testsupport::InstallerSandbox sandbox_;
     ScopedEnvironment display_;
     testsupport::LocalDeployment deployment;
 };
@@ -102,7 +87,7 @@ TEST_F(InstallerProgramTest, SilentInstallRunsFromStartToTheLauncherAndSaysSo)
     const RunResult result = Run("-h -i 2001", true);
 
     EXPECT_EQ(result.exitCode, 0u) << result.output;
-    const fs::path installed = root_ / "TovikVarnel";
+    const fs::path installed = sandbox_.Root() / "TovikVarnel";
     EXPECT_NE(result.output.find("vnminiinstall: done: installed into"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(installed.string()), std::string::npos) << result.output;
     const std::vector<Json::Value> runs = LauncherRuns();
@@ -110,7 +95,7 @@ TEST_F(InstallerProgramTest, SilentInstallRunsFromStartToTheLauncherAndSaysSo)
     EXPECT_EQ(runs[0]["program"].asString(), (installed / "TovikLauncher.exe").string());
     EXPECT_EQ(runs[0]["args"][1].asString(), "2001");
     EXPECT_FALSE(fs::exists(installed / "tvinstaller.exe"));
-    EXPECT_FALSE(fs::is_empty(root_ / "app" / "MiniLog"));
+    EXPECT_FALSE(fs::is_empty(sandbox_.Root() / "app" / "MiniLog"));
     // The download's report names the game the program was built for, whatever the option says.
     const std::vector<fs::path> reports = deployment.Reports();
     ASSERT_EQ(reports.size(), 1u);

@@ -25,6 +25,7 @@
 #include "support/TestHome.h"
 #include "text/StringUtils.h"
 #include "thread/MainThreadDispatcher.h"
+#include "tools/InstallerSettings.h"
 #include "tools/LocalDeployment.h"
 #include "updater/IGameEventListener.h"
 #include "updater/SpareAddressTable.h"
@@ -123,8 +124,7 @@ protected:
         DAUninit();
         ShutdownCommandTransport();
         ShutdownMainThreadDispatcher();
-        DeploymentData::Current().SetNameServers(DeploymentData::DefaultNameServers());
-        DeploymentData::Current().SetServers(DeploymentData::DefaultServers());
+        testsupport::RestoreInstallerDefaults();
         SpareAddressTable::GetInstance()->Reload();
         platform::UseRealTickCount();
         deployment.Stop();
@@ -133,16 +133,7 @@ protected:
     void StartDeployment(deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions())
     {
         deployment.Start(options);
-        NameServerSettings nameServers;
-        nameServers.publicResolvers = {deployment.Info().dnsAddress};
-        nameServers.port = deployment.Info().dnsPort;
-        DeploymentData::Current().SetNameServers(nameServers);
-        ServerSettings servers = DeploymentData::DefaultServers();
-        servers.configUrls.clear();
-        for (const std::string& url : deployment.Info().configUrls) {
-            servers.configUrls.push_back(Wide(url));
-        }
-        DeploymentData::Current().SetServers(servers);
+        testsupport::PointInstallerAt(deployment.Info());
         SpareAddressTable::GetInstance()->Reload();
         fs::create_directories(InstallHostDir());
         updater = std::make_unique<Updater>(kInstallDir, &listener);
