@@ -344,6 +344,36 @@ TEST_F(MainDlgTest, ExitAsksFirstAndAnOutsideCloseEndsTheQuestion)
     EXPECT_FALSE(window->Outcome().finished);
 }
 
+// Silent mode without a network gives up by itself: the eleventh automatic retry closes the
+// window with the reason. The retry timer runs on the real clock, so this takes about a minute and a half.
+TEST_F(MainDlgTest, SilentModeWithoutNetworkGivesUpAfterTenRetries)
+{
+    deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
+    for (const char* source : {"update-https", "update", "update2"}) {
+        options.faults[source].status = 503;
+    }
+    StartDeployment(options);
+    MainApp::GetInstance()->hidden = true;
+    window = std::make_unique<CMainDlg>();
+    MainApp::GetInstance()->Init(window.get());
+    ASSERT_NE(window->Create(nullptr, L"安装Quellan4电脑版", platform::WS_POPUP, 0), nullptr);
+    const bool closed = PumpUntil([&] { return WindowClosed(); }, 200s);
+    MainApp::GetInstance()->hidden = false;
+
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(window->Outcome().finished);
+    EXPECT_FALSE(window->Outcome().succeeded);
+    EXPECT_NE(window->Outcome().text.find(L"code:503 type:4) after 10 retries"), std::wstring::npos)
+        << platform::WideToUtf8(window->Outcome().text);
+    // The first fetch and ten retries, each going through the three URLs.
+    std::size_t rounds = 0;
+    for (const Json::Value& request : deployment.Requests("update2")) {
+        rounds += request["server"].asString().starts_with("127.0.0.1:") ? 1 : 0;
+    }
+    EXPECT_GE(rounds, 11u);
+    EXPECT_TRUE(LauncherRuns().empty());
+}
+
 // One prompt per outage; timer 12 keeps retrying behind it, and the user's retry works.
 TEST_F(MainDlgTest, NetworkOutagePromptsOnceWhileTheTimerRetries)
 {
