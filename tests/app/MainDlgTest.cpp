@@ -345,7 +345,7 @@ TEST_F(MainDlgTest, ExitAsksFirstAndAnOutsideCloseEndsTheQuestion)
 }
 
 // Silent mode without a network gives up by itself: the eleventh automatic retry closes the
-// window with the reason. The retry timer runs on the real clock, so this takes about a minute and a half.
+// window with the reason. The retry timer runs on the real clock: this takes about 90 s.
 TEST_F(MainDlgTest, SilentModeWithoutNetworkGivesUpAfterTenRetries)
 {
     deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
