@@ -8,6 +8,7 @@
 
 #include "platform/CurrentThread.h"
 #include "platform/Messages.h"
+#include "platform/TickCount.h"
 #include "platform/WindowTable.h"
 
 namespace platform {
@@ -76,10 +77,9 @@ int PollTimeoutMs(std::optional<TimerList::Clock::time_point> deadline)
 
 }  // namespace
 
-std::uint32_t MessageTime(std::chrono::steady_clock::time_point at)
+std::uint32_t MessageTime()
 {
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
+    return GetTickCount();
 }
 
 SentMessage::SentMessage(const MSG& sent, std::shared_ptr<MessageQueue> waitingSender)

@@ -83,7 +83,7 @@ private:
     std::vector<MessageSource*> sources_;
 };
 
-// The `time` of a message arising at `at`: milliseconds of the monotonic clock.
-std::uint32_t MessageTime(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now());
+// The `time` of a message arising now: the tick count.
+std::uint32_t MessageTime();
 
 }  // namespace platform

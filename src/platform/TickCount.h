@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 // Milliseconds on the monotonic clock, for elapsed-time checks. The 32-bit count wraps
@@ -19,5 +20,17 @@ void FreezeTickCount(std::uint64_t valueMs);
 void AdvanceTickCount(std::uint64_t deltaMs);
 // Returns to the monotonic clock.
 void UseRealTickCount();
+
+// The tick count as a clock for std::chrono, so that timers keep to a frozen count in tests
+// as every other time-out does.
+struct TickClock {
+    using rep = std::int64_t;
+    using period = std::milli;
+    using duration = std::chrono::milliseconds;
+    using time_point = std::chrono::time_point<TickClock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now() { return time_point(duration(static_cast<rep>(GetTickCount64()))); }
+};
 
 }  // namespace platform

@@ -103,7 +103,7 @@ std::optional<MSG> TimerList::TakeDue(const MessageFilter& filter, Clock::time_p
         earliest->due = now + earliest->interval;
     }
     return MSG{earliest->window, WM_TIMER, earliest->id, reinterpret_cast<LPARAM>(earliest->procedure),
-               MessageTime(now)};
+               static_cast<std::uint32_t>(now.time_since_epoch().count())};
 }
 
 bool TimerList::IsLive(HWND window, UINT_PTR id, TIMERPROC procedure) const

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/MessageFilter.h"
+#include "platform/TickCount.h"
 #include "platform/WindowTypes.h"
 
 namespace platform {
@@ -14,7 +15,8 @@ namespace platform {
 // timer that fell behind by several periods fires once.
 class TimerList {
 public:
-    using Clock = std::chrono::steady_clock;
+    // Periods run on the tick count, which tests may freeze and advance.
+    using Clock = TickClock;
 
     // Replaces a timer with the same window and id. A thread timer (null window) whose id is 0
     // or unknown gets a fresh id. Returns the timer's id.

@@ -22,6 +22,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ShellFolders.h"
 #include "platform/TextConversion.h"
+#include "platform/TickCount.h"
 #include "platform/Timers.h"
 #include "platform/Window.h"
 #include "skinsupport/SkinTestSupport.h"
@@ -345,7 +346,7 @@ TEST_F(MainDlgTest, ExitAsksFirstAndAnOutsideCloseEndsTheQuestion)
 }
 
 // Silent mode without a network gives up by itself: the eleventh automatic retry closes the
-// window with the reason. The retry timer runs on the real clock: this takes about 90 s.
+// window with the reason. The timers run on the tick seam, fast, as no prompt waits for anyone.
 TEST_F(MainDlgTest, SilentModeWithoutNetworkGivesUpAfterTenRetries)
 {
     deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
@@ -353,12 +354,15 @@ TEST_F(MainDlgTest, SilentModeWithoutNetworkGivesUpAfterTenRetries)
         options.faults[source].status = 503;
     }
     StartDeployment(options);
+    platform::FreezeTickCount(platform::GetTickCount64());
     MainApp::GetInstance()->hidden = true;
     window = std::make_unique<CMainDlg>();
     MainApp::GetInstance()->Init(window.get());
     ASSERT_NE(window->Create(nullptr, L"安装Quellan4电脑版", platform::WS_POPUP, 0), nullptr);
-    const bool closed = PumpUntil([&] { return WindowClosed(); }, 200s);
+    const bool closed =
+        testsupport::PumpMessagesUntil([&] { return WindowClosed(); }, 60s, [] { platform::AdvanceTickCount(50); });
     MainApp::GetInstance()->hidden = false;
+    platform::UseRealTickCount();
 
     ASSERT_TRUE(closed);
     EXPECT_TRUE(window->Outcome().finished);
