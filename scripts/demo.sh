@@ -106,12 +106,15 @@ run_automatic() {
   screenshot directory "the directory panel open, the proposed install directory in the edit box"
 
   vnmini_demo_click "$VNMINI_DEMO_INSTALL_X" "$VNMINI_DEMO_INSTALL_Y"
+  local clicked
+  clicked=$(vnmini_demo_now_ms)
   vnmini_demo_await_window 10 $((VNMINI_DEMO_WELCOME_HEIGHT - VNMINI_DEMO_SHRINK_ON_INSTALL)) ||
     vnmini_demo_fail "the progress page did not appear"
   local size quarter
   size=$(vnmini_demo_json "$vnmini_demo_info" package size)
   quarter=$((size / 4))
-  while [ "$(package_bytes_sent)" -lt "$quarter" ]; do
+  # The window hears of the download's progress once a second: wait for the first report too.
+  while [ "$(package_bytes_sent)" -lt "$quarter" ] || [ $(($(vnmini_demo_now_ms) - clicked)) -lt 1500 ]; do
     [ "$(vnmini_demo_now_ms)" -lt "$deadline" ] || vnmini_demo_fail "installer timed out: the download did not get going"
     kill -0 "$vnmini_demo_installer_pid" 2>/dev/null || vnmini_demo_fail "the installer ended during the download"
     sleep 0.1
