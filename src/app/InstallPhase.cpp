@@ -22,12 +22,13 @@ void InstallPhase::OnInstalling()
     Post(kMsgInstalling);
 }
 
-void InstallPhase::WaitForFinishDisplay()
+bool InstallPhase::WaitForFinishDisplay()
 {
     fastFinish = true;
     while (!abandoned_ && fakeProgress < ProgressDisplay::kFakeProgressComplete) {
         platform::Sleep(kFinishPollMs);
     }
+    return !abandoned_;
 }
 
 void InstallPhase::OnInstallDone()

@@ -3,13 +3,16 @@
 #include <atomic>
 
 #include "app/PackageInstaller.h"
+#include "platform/Event.h"
 #include "uitoolkit/UIDefines.h"
 
 // What the package check and install thread shares with the installer window: the timed
 // install-phase counter (written by the window's timer, read by the thread), the two flags the
 // thread raises, and the way back to the window, which is posted messages only. The window and
 // the thread own it together, so a window closed while a package still installs leaves the
-// thread nothing dangling: Abandon() makes it stop waiting and post nothing more.
+// thread nothing dangling: Abandon() makes it stop waiting, post nothing more and leave the
+// launcher alone. The program waits a while for the thread at exit (WaitForThreadEnd), so that
+// a user who quits during the install leaves a whole installation, not half-written files.
 class InstallPhase : public IPackageInstallObserver {
 public:
     // Posted with both parameters 0 when the package is missing or its MD5 differs.
@@ -25,10 +28,13 @@ public:
 
     void OnPackageDamaged() override;
     void OnInstalling() override;
-    void WaitForFinishDisplay() override;
+    bool WaitForFinishDisplay() override;
     void OnInstallDone() override;
+    void OnThreadEnding() override { threadEnded_.Set(); }
 
     void Abandon() { abandoned_ = true; }
+    // True when the thread has ended (or never started) within `timeoutMs`.
+    bool WaitForThreadEnd(std::uint32_t timeoutMs) { return threadEnded_.Wait(timeoutMs) == platform::kWaitObject0; }
 
     std::atomic<int> fakeProgress{0};
     std::atomic<bool> fastFinish{false};
@@ -39,4 +45,5 @@ private:
 
     SkinUI::HWND window_;
     std::atomic<bool> abandoned_{false};
+    platform::Event threadEnded_{platform::Event::ResetKind::Manual, false};
 };

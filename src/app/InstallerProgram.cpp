@@ -7,6 +7,7 @@
 #include "app/MsgBoxDlg.h"
 #include "app/SilentConsole.h"
 #include "app/StringResources.h"
+#include "logger/Log.h"
 #include "platform/Console.h"
 #include "platform/DisplayTypes.h"
 #include "platform/LastError.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr std::uint32_t kAlreadyExists = 183;
 constexpr const wchar_t* kProgramName = L"vnminiinstall";
+// A user who quits during the install still gets a whole installation (without the launcher
+// started).
+constexpr std::uint32_t kInstallThreadGraceMs = 30000;
 
 }  // namespace
 
@@ -94,6 +98,9 @@ int InstallerProgram::Run(const std::vector<std::wstring>& arguments)
         platform::DispatchMessage(message);
     }
     const int loopResult = static_cast<int>(message.wParam);
+    if (!window->FinishInstallThread(kInstallThreadGraceMs)) {
+        VN_ERRO(L"the install was still running when the installer ended");
+    }
 
     SkinUI::CSkinResources::Instance().ReleaseArchive();
     app->Uninit();

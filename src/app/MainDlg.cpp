@@ -467,6 +467,7 @@ void CMainDlg::StartInstallPhase()
         job.startWithSystem = autoStartOption_->IsSelected();
     }
     if (!PackageInstaller::Start(job, installPhase_)) {
+        installPhase_->OnThreadEnding();
         const std::int32_t error = static_cast<std::int32_t>(platform::GetLastError());
         platform::KillTimer(GetHWND(), kTimerInstallPhase);
         OnUpdaterError(1, error);
@@ -658,6 +659,15 @@ SkinUI::LRESULT CMainDlg::OnSysCommand(SkinUI::UINT message, SkinUI::WPARAM wPar
 {
     handled = true;
     return CallDefaultProc(message, wParam, lParam);
+}
+
+bool CMainDlg::FinishInstallThread(std::uint32_t timeoutMs)
+{
+    if (!installPhase_) {
+        return true;
+    }
+    installPhase_->Abandon();
+    return installPhase_->WaitForThreadEnd(timeoutMs);
 }
 
 void CMainDlg::OnWindowDestroyed()

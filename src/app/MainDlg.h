@@ -71,6 +71,9 @@ public:
     CMsgBoxDlg* OpenPrompt() const { return openPrompt_; }
     int FakeProgress() const { return installPhase_ ? installPhase_->fakeProgress.load() : 0; }
     void SetSilentConsole(std::unique_ptr<SilentConsole> console) { console_ = std::move(console); }
+    // After the window is gone: lets a running install end (at most `timeoutMs`); false when it
+    // did not.
+    bool FinishInstallThread(std::uint32_t timeoutMs);
 
 protected:
     SkinUI::LRESULT HandleMessage(SkinUI::UINT message, SkinUI::WPARAM wParam, SkinUI::LPARAM lParam) override;

@@ -35,6 +35,7 @@ std::uint32_t InstallThread(void* argument)
 {
     const std::unique_ptr<ThreadJob> threadJob(static_cast<ThreadJob*>(argument));
     PackageInstaller::Run(threadJob->job, *threadJob->observer);
+    threadJob->observer->OnThreadEnding();
     return 0;
 }
 
@@ -84,9 +85,9 @@ void PackageInstaller::Run(const PackageInstallJob& job, IPackageInstallObserver
     }
     WriteLauncherConfig(job.installDir, job.silent);
 
-    observer.WaitForFinishDisplay();
+    const bool stillWanted = observer.WaitForFinishDisplay();
     const std::wstring exe = FormatW(L"%s\\%s", job.installDir.c_str(), launcher::kLauncherExe);
-    if (job.startLauncher) {
+    if (job.startLauncher && stillWanted) {
         const std::uint32_t error = CommonUtils::RunProgram(exe, LauncherCommandLine(exe, job.gameId));
         if (error != 0) {
             VN_ERRO(L"launcher %s could not start, error %u", exe.c_str(), error);

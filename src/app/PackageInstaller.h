@@ -33,10 +33,13 @@ public:
     virtual void OnPackageDamaged() = 0;
     // The checked package is being installed.
     virtual void OnInstalling() = 0;
-    // Everything is written; returns when the progress display may end.
-    virtual void WaitForFinishDisplay() = 0;
+    // Everything is written; returns when the progress display may end: true, or false when
+    // the user has quit meanwhile, and the launcher is then not started.
+    virtual bool WaitForFinishDisplay() = 0;
     // The install is over; the installer closes.
     virtual void OnInstallDone() = 0;
+    // The thread Start began is about to end, whatever happened (a damaged package included).
+    virtual void OnThreadEnding() {}
 };
 
 class PackageInstaller {

@@ -502,4 +502,23 @@ TEST_F(MainDlgTest, VnModeOpensThePanelOnAFreshSiblingOfTheInstalledLauncher)
     EXPECT_EQ(window->OpenPrompt(), nullptr);
 }
 
+// Quitting while the package installs leaves a whole installation, and no launcher started
+// against the user's wish.
+TEST_F(MainDlgTest, QuittingDuringTheInstallFinishesItWithoutStartingTheLauncher)
+{
+    StartDeployment();
+    OpenWindow();
+    Click(L"btn_install");
+    ASSERT_TRUE(PumpUntil([&] { return window->FindControl(L"lb_tip1")->GetText() == L"安装中"; }));
+    platform::DeliverCloseRequest(window->GetHWND());
+    ASSERT_TRUE(PumpUntil([&] { return WindowClosed(); }));
+    EXPECT_TRUE(window->FinishInstallThread(30000));
+
+    const fs::path installed = sandbox_.Root() / "d" / "Tovik网络" / "TovikVarnel";
+    EXPECT_TRUE(fs::exists(installed / "TovikLauncher.exe"));
+    EXPECT_FALSE(fs::exists(installed / "tvinstaller.exe"));
+    EXPECT_FALSE(window->Outcome().finished);
+    EXPECT_TRUE(LauncherRuns().empty());
+}
+
 }  // namespace

@@ -34,7 +34,11 @@ class RecordingObserver : public IPackageInstallObserver {
 public:
     void OnPackageDamaged() override { events.push_back("damaged"); }
     void OnInstalling() override { events.push_back("installing"); }
-    void WaitForFinishDisplay() override { events.push_back("finishing"); }
+    bool WaitForFinishDisplay() override
+    {
+        events.push_back("finishing");
+        return true;
+    }
     void OnInstallDone() override { events.push_back("done"); }
 
     std::vector<std::string> events;
