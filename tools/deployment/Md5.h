@@ -8,7 +8,9 @@ struct evp_md_ctx_st;
 
 namespace deployment {
 
-// Incremental MD5 through OpenSSL, as lowercase hex.
+// Incremental MD5 through OpenSSL, as lowercase hex. The deployment keeps its own rather than
+// the installer's (src/util/Md5): it is what the tests check the installer against, and an
+// oracle that shared the installer's code would share its faults.
 class Md5 {
 public:
     Md5();
