@@ -50,16 +50,9 @@ else
 fi
 
 work=$(mktemp -d)
-deployment_pid=
-stop_deployment() {
-    if [[ -n $deployment_pid ]]; then
-        kill "$deployment_pid" 2>/dev/null || true
-        wait "$deployment_pid" 2>/dev/null || true
-        deployment_pid=
-    fi
-}
+source "$(dirname "$0")/../deployment.sh"
 cleanup() {
-    stop_deployment
+    bench_stop_deployment
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -68,18 +61,8 @@ json_string() { sed -n "s/.*\"$1\" *: *\"\\([^\"]*\\)\".*/\\1/p" <<<"$info" | he
 
 # Starts a deployment serving a package of $1 bytes and reads what it printed.
 start_deployment() {
-    stop_deployment
-    rm -rf "$work/deployment"
-    "$build/tools/deployment/vnmini-deployment" --http_port=0 --https_port=0 --log_port=0 --control_port=0 \
-        --dns_port=0 --package_size="$1" --work_dir="$work/deployment" >"$work/info.json" 2>"$work/deployment.err" &
-    deployment_pid=$!
-    : >"$work/info.json"
-    for _ in $(seq 1 1200); do
-        [[ -s $work/info.json ]] && break
-        kill -0 "$deployment_pid" 2>/dev/null || { cat "$work/deployment.err" >&2; exit 1; }
-        sleep 0.1
-    done
-    info=$(head -n 1 "$work/info.json")
+    bench_start_deployment --package_size="$1"
+    info=$bench_deployment_info
     size=$1
     md5=$(sed -n 's/.*"md5" *: *"\([0-9a-f]*\)".*/\1/p' <<<"$info")
     control=$(json_string control)

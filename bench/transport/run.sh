@@ -16,25 +16,15 @@ rounds=${3:-3}
 bytes=$((size_mib * 1048576))
 
 work=$(mktemp -d)
-deployment_pid=
+source "$(dirname "$0")/../deployment.sh"
 cleanup() {
-    if [[ -n $deployment_pid ]]; then
-        kill "$deployment_pid" 2>/dev/null || true
-        wait "$deployment_pid" 2>/dev/null || true
-    fi
+    bench_stop_deployment
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-"$build/tools/deployment/vnmini-deployment" --http_port=0 --https_port=0 --log_port=0 --control_port=0 \
-    --dns_port=0 --package_size="$bytes" --work_dir="$work/deployment" >"$work/info.json" 2>"$work/deployment.err" &
-deployment_pid=$!
-for _ in $(seq 1 1200); do
-    [[ -s $work/info.json ]] && break
-    kill -0 "$deployment_pid" 2>/dev/null || { cat "$work/deployment.err" >&2; exit 1; }
-    sleep 0.1
-done
-info=$(head -n 1 "$work/info.json")
+bench_start_deployment --package_size="$bytes"
+info=$bench_deployment_info
 url=$(sed -n 's/.*"mirror1" *: *"\([^"]*\)".*/\1/p' <<<"$info")/tvinstaller.exe
 md5=$(sed -n 's/.*"md5" *: *"\([0-9a-f]*\)".*/\1/p' <<<"$info")
 
