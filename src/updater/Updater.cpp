@@ -176,12 +176,12 @@ void Updater::OnConfigResponse(std::int32_t et, std::int32_t ec)
         return;
     }
     if (et == 0) {
-        ReadConfiguration(et, ec);
+        StartFromConfiguration(et, ec);
     }
     listener_->OnConfigResult(et, ec, version_, md5_);
 }
 
-bool Updater::ReadConfiguration(std::int32_t& et, std::int32_t& ec)
+bool Updater::StartFromConfiguration(std::int32_t& et, std::int32_t& ec)
 {
     const std::wstring file = FormatW(L"%s\\vninstall_%d.ini", installDir_.c_str(),
                                       CommonUtils::NowInSeconds());

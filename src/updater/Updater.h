@@ -59,8 +59,9 @@ private:
     void OnConfigResponse(std::int32_t et, std::int32_t ec);
     void OnProgressMessage();
     void OnDownloadDone(std::int32_t et, std::int32_t ec);
-    // The configuration file written and read back; false (with the pair) when it could not be.
-    bool ReadConfiguration(std::int32_t& et, std::int32_t& ec);
+    // Writes the answer as the configuration file, reads it back, deletes it and starts the
+    // package download; false (with the pair) when the file or the directory failed.
+    bool StartFromConfiguration(std::int32_t& et, std::int32_t& ec);
     // False (with the pair) when the install directory cannot be created.
     bool StartPackageDownload(const std::wstring& suffix, std::int32_t& et, std::int32_t& ec);
 
