@@ -60,11 +60,10 @@ void InstallerProgram::TellAlreadyRunning()
         return;
     }
     auto* box = new CMsgBoxDlg(L"您已经运行了一个Varnel安装程序。", L"提示信息", L"");
-    box->Create(nullptr, L"提示信息", platform::WS_POPUP, 0);
+    box->Open(nullptr);
     if (SkinUI::CControlUI* cancelBox = box->FindControl(L"hlt_btn_0")) {
         cancelBox->SetVisible(false);
     }
-    box->Centre();
     box->RunModal();
 }
 

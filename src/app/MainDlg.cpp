@@ -216,9 +216,7 @@ void CMainDlg::OnCloseClicked()
         return;
     }
     closeBox_ = new CMsgBoxDlg(L"是否退出安装？", L"退出安装", L"");
-    closeBox_->Create(GetHWND(), L"退出安装", platform::WS_POPUP, 0);
-    closeBox_->Centre();
-    closeBox_->Show(true, true);
+    closeBox_->Open(GetHWND());
     openPrompt_ = closeBox_;
     // The box deletes itself when its window is gone.
     const SkinUI::UINT result = closeBox_->RunModal();
@@ -332,7 +330,7 @@ SkinUI::UINT CMainDlg::ShowPrompt(const std::wstring& title, const std::wstring&
                                   bool showCancel)
 {
     auto* box = new CMsgBoxDlg(text, title, code);
-    box->Create(GetHWND(), title, platform::WS_POPUP, 0);
+    box->Open(GetHWND());
     if (!okText.empty()) {
         if (SkinUI::CControlUI* ok = box->FindControl(L"btn_ok")) {
             ok->SetText(okText);
@@ -349,8 +347,6 @@ SkinUI::UINT CMainDlg::ShowPrompt(const std::wstring& title, const std::wstring&
     if (SkinUI::CControlUI* cancelBox = box->FindControl(L"hlt_btn_0")) {
         cancelBox->SetVisible(showCancel);
     }
-    box->Centre();
-    box->Show(true, true);
     openPrompt_ = box;
     const SkinUI::UINT result = box->RunModal();
     openPrompt_ = nullptr;

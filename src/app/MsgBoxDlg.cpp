@@ -2,12 +2,24 @@
 
 #include <utility>
 
+#include "platform/DisplayTypes.h"
+
 CMsgBoxDlg::CMsgBoxDlg(std::wstring text, std::wstring title, std::wstring code)
     : text(std::move(text)), title(std::move(title)), code(std::move(code))
 {
 }
 
 CMsgBoxDlg::~CMsgBoxDlg() = default;
+
+bool CMsgBoxDlg::Open(SkinUI::HWND parent)
+{
+    if (Create(parent, title, platform::WS_POPUP, 0) == nullptr) {
+        return false;
+    }
+    Centre();
+    Show(true, true);
+    return true;
+}
 
 void CMsgBoxDlg::OnWindowDestroyed()
 {

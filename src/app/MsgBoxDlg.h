@@ -13,6 +13,10 @@ class CMsgBoxDlg : public SkinUI::CSkinWindowBase {
 public:
     CMsgBoxDlg(std::wstring text, std::wstring title, std::wstring code);
 
+    // Creates the box over `parent` (none: over the screen) with its title as caption, centred
+    // and shown; false when the window could not be made.
+    bool Open(SkinUI::HWND parent);
+
     std::wstring WindowClassName() const override { return L"tovikim"; }
     void Notify(SkinUI::Notification& msg) override;
 

@@ -33,9 +33,7 @@ protected:
                      const std::wstring& code = L"")
     {
         auto* box = new CMsgBoxDlg(text, title, code);
-        EXPECT_NE(box->Create(nullptr, title, platform::WS_POPUP, 0), nullptr);
-        box->Centre();
-        box->Show(true, true);
+        EXPECT_TRUE(box->Open(nullptr));
         skintest::RunPendingMessages();
         return box;
     }
