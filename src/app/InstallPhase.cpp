@@ -4,10 +4,10 @@
 #include "platform/CurrentThread.h"
 #include "platform/MessageSending.h"
 
-void InstallPhase::Post(SkinUI::UINT message)
+void InstallPhase::Post(SkinUI::UINT message, SkinUI::WPARAM wParam, SkinUI::LPARAM lParam)
 {
     if (!abandoned_) {
-        platform::PostMessage(window_, message, 0, 0);
+        platform::PostMessage(window_, message, wParam, lParam);
     }
 }
 
@@ -25,13 +25,21 @@ void InstallPhase::OnInstalling()
 bool InstallPhase::WaitForFinishDisplay()
 {
     fastFinish = true;
+    if (silent_) {
+        return !abandoned_;
+    }
     while (!abandoned_ && fakeProgress < ProgressDisplay::kFakeProgressComplete) {
         platform::Sleep(kFinishPollMs);
     }
     return !abandoned_;
 }
 
-void InstallPhase::OnInstallDone()
+void InstallPhase::OnInstallFailed(InstallFailure failure, std::uint32_t code)
 {
-    Post(kMsgInstallDone);
+    Post(kMsgInstallFailed, static_cast<SkinUI::WPARAM>(failure), static_cast<SkinUI::LPARAM>(code));
+}
+
+void InstallPhase::OnInstallDone(std::uint32_t launchError)
+{
+    Post(kMsgInstallDone, launchError);
 }

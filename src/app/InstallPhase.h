@@ -19,17 +19,23 @@ public:
     static constexpr SkinUI::UINT kMsgPackageDamaged = 1024 + 100;
     // Posted when the checked package starts installing: the bubble shows it.
     static constexpr SkinUI::UINT kMsgInstalling = 1024 + 101;
-    // Posted when everything is written and the launcher started: the window closes.
+    // Posted when everything is written, with the launcher's start error (or kLauncherNotWanted)
+    // as wParam: the window closes.
     static constexpr SkinUI::UINT kMsgInstallDone = 1024 + 102;
+    // Posted when the package left no launcher: wParam the InstallFailure, lParam its code.
+    static constexpr SkinUI::UINT kMsgInstallFailed = 1024 + 103;
     // How often the thread looks at the counter while the bar finishes.
     static constexpr unsigned kFinishPollMs = 20;
 
-    explicit InstallPhase(SkinUI::HWND window) : window_(window) {}
+    // `silent`: no one watches the progress page, so the launcher does not wait for its
+    // finishing animation.
+    InstallPhase(SkinUI::HWND window, bool silent) : window_(window), silent_(silent) {}
 
     void OnPackageDamaged() override;
     void OnInstalling() override;
     bool WaitForFinishDisplay() override;
-    void OnInstallDone() override;
+    void OnInstallFailed(InstallFailure failure, std::uint32_t code) override;
+    void OnInstallDone(std::uint32_t launchError) override;
     void OnThreadEnding() override { threadEnded_.Set(); }
 
     void Abandon() { abandoned_ = true; }
@@ -41,9 +47,10 @@ public:
     std::atomic<bool> installing{false};
 
 private:
-    void Post(SkinUI::UINT message);
+    void Post(SkinUI::UINT message, SkinUI::WPARAM wParam = 0, SkinUI::LPARAM lParam = 0);
 
     SkinUI::HWND window_;
+    bool silent_;
     std::atomic<bool> abandoned_{false};
     platform::Event threadEnded_{platform::Event::ResetKind::Manual, false};
 };

@@ -9,6 +9,7 @@
 #include "app/StringResources.h"
 #include "logger/Log.h"
 #include "platform/Console.h"
+#include "platform/Display.h"
 #include "platform/DisplayTypes.h"
 #include "platform/LastError.h"
 #include "platform/MessageLoop.h"
@@ -27,7 +28,7 @@ constexpr std::uint32_t kInstallThreadGraceMs = 30000;
 
 }  // namespace
 
-void InstallerProgram::ApplyOptions(const std::vector<std::wstring>& arguments)
+std::wstring InstallerProgram::ApplyOptions(const std::vector<std::wstring>& arguments)
 {
     std::vector<const wchar_t*> argv{kProgramName};
     for (const std::wstring& argument : arguments) {
@@ -51,12 +52,27 @@ void InstallerProgram::ApplyOptions(const std::vector<std::wstring>& arguments)
     if (commandLine.Has(L'v')) {
         app->vnMode = true;
     }
+    return commandLine.GetStatus() == CommandLine::kParsed ? std::wstring() : commandLine.Message();
+}
+
+bool InstallerProgram::WindowCanBeSeen(const std::wstring& optionProblem)
+{
+    if (MainApp::GetInstance()->hidden || !platform::NoDisplayAnswered()) {
+        return true;
+    }
+    std::wstring text = L"no display answers (is DISPLAY set?), so the installer window cannot be shown; run with -h "
+                        L"to install without it";
+    if (!optionProblem.empty()) {
+        text += L" (the command line was not understood: " + optionProblem + L")";
+    }
+    SilentConsole(false).Result(false, text);
+    return false;
 }
 
 void InstallerProgram::TellAlreadyRunning()
 {
     if (MainApp::GetInstance()->hidden) {
-        SilentConsole(platform::StandardErrorIsTerminal()).Result(false, L"another installer is already running");
+        SilentConsole(false).Result(false, L"another installer is already running");
         return;
     }
     auto* box = new CMsgBoxDlg(L"您已经运行了一个Varnel安装程序。", L"提示信息", L"");
@@ -69,13 +85,16 @@ void InstallerProgram::TellAlreadyRunning()
 
 int InstallerProgram::Run(const std::vector<std::wstring>& arguments)
 {
-    ApplyOptions(arguments);
+    const std::wstring optionProblem = ApplyOptions(arguments);
     MainApp* app = MainApp::GetInstance();
+    if (!WindowCanBeSeen(optionProblem)) {
+        return kNoDisplayExitCode;
+    }
 
     const std::unique_ptr<platform::NamedMutex> singleInstance = platform::NamedMutex::Create(kSingleInstanceName);
     if (singleInstance && platform::GetLastError() == kAlreadyExists) {
         TellAlreadyRunning();
-        return 0;
+        return kAlreadyRunningExitCode;
     }
 
     auto window = std::make_unique<CMainDlg>();

@@ -18,7 +18,7 @@ inline constexpr const wchar_t* kMachineRegistryKey = L"SOFTWARE\\TovikLauncher"
 inline constexpr const wchar_t* kInstPathValue = L"InstPath";
 inline constexpr const wchar_t* kPreferenceFile = L"preference.ini";
 inline constexpr const wchar_t* kTagFile = L"tg.id";
-// How the launcher is started for a game: its path, then the game id.
-inline constexpr const wchar_t* kLauncherCommandLine = L"%s -i \"%d\" -d";
+// How the launcher is started for a game: its path (quoted, it may hold blanks), then the game id.
+inline constexpr const wchar_t* kLauncherCommandLine = L"\"%s\" -i \"%d\" -d";
 
 }  // namespace launcher

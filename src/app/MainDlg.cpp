@@ -1,5 +1,6 @@
 #include "app/MainDlg.h"
 
+#include "app/FailureReason.h"
 #include "app/InstallDirectory.h"
 #include "app/LauncherDetector.h"
 #include "app/LauncherNames.h"
@@ -146,10 +147,11 @@ void CMainDlg::StartSilentInstall()
     if (autoStartOption_ != nullptr) {
         autoStartOption_->Selected(false);
     }
-    const std::wstring& wanted = app->installPathArg;
+    const std::wstring wanted = FileUtils::CanonicalPath(app->installPathArg);
     if (wanted.empty()) {
         installDir_ = InstallDirectory::DefaultDirNearProgram(kSubPath);
-    } else if (InstallDirectory::CanWriteDir(wanted) && InstallDirectory::HasEnoughSpace(wanted)) {
+    } else if (FileUtils::IsValidPath(wanted) && InstallDirectory::CanWriteDir(wanted) &&
+               InstallDirectory::HasEnoughSpace(wanted)) {
         installDir_ = wanted;
     } else {
         installDir_ = InstallDirectory::DefaultDirNearProgram(LastComponent(wanted));
@@ -233,7 +235,7 @@ void CMainDlg::OnInstallClicked()
         ShowPrompt(kPromptTitle, L"请点击阅读 软件许可协议 并勾选同意。", L"", L"", L"", true, false);
         return;
     }
-    installDir_ = InstallDirectory::ResolveInstallDir(installDir_);
+    installDir_ = InstallDirectory::ResolveInstallDir(FileUtils::CanonicalPath(installDir_));
     if (installDir_.empty()) {
         installDir_ = InstallDirectory::DefaultDirByDrives();
         ShowInstallDir();
@@ -423,6 +425,13 @@ void CMainDlg::OnUpdaterError(std::int32_t et, std::int32_t ec)
 {
     lastErrorType_ = et;
     lastErrorCode_ = ec;
+    const FailureReason::Reason reason = DescribeFailure(et, ec);
+    VN_ERRO(L"download failed: %s", reason.text.c_str());
+    if (MainApp::GetInstance()->hidden && reason.final) {
+        // Retrying cannot mend a full disk or an unusable directory; a script learns it now.
+        Finish(false, reason.text);
+        return;
+    }
     platform::SetTimer(GetHWND(), kTimerRetry, kRetryDelayMs);
     if (!promptAllowed_ || MainApp::GetInstance()->hidden) {
         return;
@@ -435,6 +444,17 @@ void CMainDlg::OnUpdaterError(std::int32_t et, std::int32_t ec)
     }
 }
 
+FailureReason::Reason CMainDlg::DescribeFailure(std::int32_t et, std::int32_t ec) const
+{
+    FailureReason::Context context;
+    context.installDir = downloadDir_;
+    if (updater_) {
+        context.packageSize = updater_->Configuration().PackageSize();
+        context.refusal = updater_->Refusal();
+    }
+    return FailureReason::Describe(et, ec, context);
+}
+
 // ---- install phase --------------------------------------------------------------------------
 
 void CMainDlg::StartInstallPhase()
@@ -442,7 +462,7 @@ void CMainDlg::StartInstallPhase()
     if (installPhase_) {
         installPhase_->Abandon();
     }
-    installPhase_ = std::make_shared<InstallPhase>(GetHWND());
+    installPhase_ = std::make_shared<InstallPhase>(GetHWND(), MainApp::GetInstance()->hidden);
     platform::SetTimer(GetHWND(), kTimerInstallPhase, kInstallPhaseTickMs);
     packagePath_ = FormatW(L"%s\\%s", downloadDir_.c_str(), launcher::kPackageExe);
     if (console_) {
@@ -457,6 +477,9 @@ void CMainDlg::StartInstallPhase()
     job.tag = resources::LoadString(resources::kTag);
     job.gameId = gameId_;
     job.launcherInstalled = launcherInstalled_;
+    if (launcherInstalled_) {
+        job.detectedLauncherDir = FileUtils::ParentDir(launcherExe_);
+    }
     job.silent = app->hidden;
     job.startLauncher = app->startLauncher;
     if (autoStartOption_ != nullptr) {
@@ -513,15 +536,54 @@ void CMainDlg::OnPackageDamaged()
     Close(1);
 }
 
-void CMainDlg::OnInstallDone()
+void CMainDlg::OnInstallFailed(InstallFailure failure, std::uint32_t code)
 {
-    const MainApp* app = MainApp::GetInstance();
+    platform::KillTimer(GetHWND(), kTimerInstallPhase);
+    const std::wstring reason = InstallFailureReason(failure, code);
+    VN_ERRO(L"install failed: %s", reason.c_str());
+    if (MainApp::GetInstance()->hidden) {
+        Finish(false, reason);
+        return;
+    }
+    const SkinUI::UINT result = ShowPrompt(kPromptTitle, L"安装失败，请重新安装！", L"重新安装", L"退出安装",
+                                           FormatW(L"code:%u type:%u", code, static_cast<std::uint32_t>(failure)), true,
+                                           true);
+    if (result == 1) {
+        StartDownload();
+        return;
+    }
+    Close(1);
+}
+
+std::wstring CMainDlg::InstallFailureReason(InstallFailure failure, std::uint32_t code) const
+{
+    switch (failure) {
+    case InstallFailure::PackageDidNotStart:
+        return FormatW(L"the package installer could not be started (error %u)", code);
+    case InstallFailure::PackageFailed:
+        return FormatW(L"the package installer failed with exit code %u and installed nothing usable", code);
+    case InstallFailure::LauncherMissing:
+        break;
+    }
+    return FormatW(L"the package installer ended but left no launcher in %s", installDir_.c_str());
+}
+
+void CMainDlg::OnInstallDone(std::uint32_t launchError)
+{
     const std::wstring launcher = FileUtils::PathAppend(installDir_, launcher::kLauncherExe);
     const std::wstring where = FormatW(L"%s (%s)", installDir_.c_str(),
                                        platform::Utf8ToWide(platform::ToHostPath(installDir_).value_or("?")).c_str());
-    Finish(true, app->startLauncher ? FormatW(L"installed into %s and started %s", where.c_str(),
-                                              PackageInstaller::LauncherCommandLine(launcher, gameId_).c_str())
-                                    : FormatW(L"installed into %s", where.c_str()));
+    if (launchError == kLauncherNotWanted) {
+        Finish(true, FormatW(L"installed into %s", where.c_str()));
+        return;
+    }
+    if (launchError != 0) {
+        Finish(true, FormatW(L"installed into %s; the launcher %s could not be started (error %u)", where.c_str(),
+                             launcher.c_str(), launchError));
+        return;
+    }
+    Finish(true, FormatW(L"installed into %s and started %s", where.c_str(),
+                         PackageInstaller::LauncherCommandLine(launcher, gameId_).c_str()));
 }
 
 void CMainDlg::RefreshProgress(bool)
@@ -558,9 +620,8 @@ void CMainDlg::OnAdvertisementTimer()
 void CMainDlg::OnRetryTimer()
 {
     if (MainApp::GetInstance()->hidden && ++silentRetries_ > kSilentRetryLimit) {
-        Finish(false, FormatW(L"the installer's servers could not be reached (last error code:%d type:%d) after %d "
-                              L"retries",
-                              lastErrorCode_, lastErrorType_, kSilentRetryLimit));
+        Finish(false, FormatW(L"%s after %d retries", DescribeFailure(lastErrorType_, lastErrorCode_).text.c_str(),
+                              kSilentRetryLimit));
         return;
     }
     if (!updater_) {
@@ -642,7 +703,10 @@ SkinUI::LRESULT CMainDlg::HandleMessage(SkinUI::UINT message, SkinUI::WPARAM wPa
         OnInstalling();
         return 0;
     case InstallPhase::kMsgInstallDone:
-        OnInstallDone();
+        OnInstallDone(static_cast<std::uint32_t>(wParam));
+        return 0;
+    case InstallPhase::kMsgInstallFailed:
+        OnInstallFailed(static_cast<InstallFailure>(wParam), static_cast<std::uint32_t>(lParam));
         return 0;
     default:
         break;

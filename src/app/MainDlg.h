@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "app/FailureReason.h"
 #include "app/InstallPhase.h"
+#include "app/PackageInstaller.h"
 #include "app/SilentConsole.h"
 #include "uitoolkit/SkinWindowBase.h"
 #include "updater/IGameEventListener.h"
@@ -104,10 +106,13 @@ private:
     void OnAdvertisementTimer();
     void OnPackageDamaged();
     void OnInstalling();
-    void OnInstallDone();
+    void OnInstallFailed(InstallFailure failure, std::uint32_t code);
+    std::wstring InstallFailureReason(InstallFailure failure, std::uint32_t code) const;
+    void OnInstallDone(std::uint32_t launchError);
     bool OnCloseRequest();
 
     void OnUpdaterError(std::int32_t et, std::int32_t ec);
+    FailureReason::Reason DescribeFailure(std::int32_t et, std::int32_t ec) const;
     void StartInstallPhase();
     void RefreshProgress(bool animate);
     // Ends the window with the result a silent run reports.

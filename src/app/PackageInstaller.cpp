@@ -54,26 +54,20 @@ bool PackageInstaller::Start(const PackageInstallJob& job, std::shared_ptr<IPack
     return true;
 }
 
-void PackageInstaller::Run(const PackageInstallJob& job, IPackageInstallObserver& observer)
+void PackageInstaller::Run(const PackageInstallJob& wanted, IPackageInstallObserver& observer)
 {
+    PackageInstallJob job = wanted;
+    job.installDir = FileUtils::CanonicalPath(wanted.installDir);
     if (!PackageMatches(job)) {
         observer.OnPackageDamaged();
         return;
     }
     observer.OnInstalling();
-    if (job.launcherInstalled) {
+    if (ReplacesDetectedLauncher(job)) {
         RemoveExistingInstallation(job.installDir);
     }
-
-    const std::wstring commandLine =
-        FormatW(L"%s /S \"/unpack=%s\" /launch=off", job.packagePath.c_str(), job.installDir.c_str());
-    if (const auto package = platform::CreateProcess(job.packagePath, commandLine)) {
-        package->Wait(platform::kInfinite);
-        std::uint32_t exitCode = 0;
-        package->GetExitCode(&exitCode);
-        VN_INFO(L"package installer ended with code %u", exitCode);
-    } else {
-        VN_ERRO(L"package installer %s could not start, error %u", job.packagePath.c_str(), platform::GetLastError());
+    if (!InstallPackage(job, observer)) {
+        return;
     }
 
     if (job.tag != L"0") {
@@ -87,20 +81,70 @@ void PackageInstaller::Run(const PackageInstallJob& job, IPackageInstallObserver
 
     const bool stillWanted = observer.WaitForFinishDisplay();
     const std::wstring exe = FormatW(L"%s\\%s", job.installDir.c_str(), launcher::kLauncherExe);
+    std::uint32_t launchError = kLauncherNotWanted;
     if (job.startLauncher && stillWanted) {
-        const std::uint32_t error = CommonUtils::RunProgram(exe, LauncherCommandLine(exe, job.gameId));
-        if (error != 0) {
-            VN_ERRO(L"launcher %s could not start, error %u", exe.c_str(), error);
+        launchError = CommonUtils::RunProgram(exe, LauncherCommandLine(exe, job.gameId));
+        if (launchError != 0) {
+            VN_ERRO(L"launcher %s could not start, error %u", exe.c_str(), launchError);
         }
     }
     FileUtils::DeleteFileIfExists(job.packagePath);
-    observer.OnInstallDone();
+    observer.OnInstallDone(launchError);
+}
+
+std::wstring PackageInstaller::PackageCommandLine(const std::wstring& packagePath, const std::wstring& installDir)
+{
+    return FormatW(L"\"%s\" /S \"/unpack=%s\" /launch=off", packagePath.c_str(),
+                   FileUtils::CanonicalPath(installDir).c_str());
+}
+
+bool PackageInstaller::InstallPackage(const PackageInstallJob& job, IPackageInstallObserver& observer)
+{
+    const auto package = platform::CreateProcess(job.packagePath, PackageCommandLine(job.packagePath, job.installDir));
+    if (!package) {
+        const std::uint32_t error = platform::GetLastError();
+        VN_ERRO(L"package installer %s could not start, error %u", job.packagePath.c_str(), error);
+        observer.OnInstallFailed(InstallFailure::PackageDidNotStart, error);
+        return false;
+    }
+    package->Wait(platform::kInfinite);
+    std::uint32_t exitCode = 0;
+    package->GetExitCode(&exitCode);
+    VN_INFO(L"package installer ended with code %u", exitCode);
+    if (exitCode != 0) {
+        observer.OnInstallFailed(InstallFailure::PackageFailed, exitCode);
+        return false;
+    }
+    const std::wstring exe = FileUtils::PathAppend(job.installDir, launcher::kLauncherExe);
+    if (!platform::PathFileExists(exe)) {
+        VN_ERRO(L"package installer ended well but %s is missing", exe.c_str());
+        observer.OnInstallFailed(InstallFailure::LauncherMissing, 0);
+        return false;
+    }
+    return true;
+}
+
+bool PackageInstaller::ReplacesDetectedLauncher(const PackageInstallJob& job)
+{
+    if (!job.launcherInstalled) {
+        return false;
+    }
+    const std::wstring target = FileUtils::CanonicalPath(job.installDir);
+    if (job.detectedLauncherDir.empty() ||
+        !platform::EqualIgnoringCase(target, FileUtils::CanonicalPath(job.detectedLauncherDir)) ||
+        !platform::PathFileExists(FileUtils::PathAppend(target, launcher::kLauncherExe))) {
+        VN_WARN(L"%s is not the directory of the detected launcher %s: nothing there is removed", target.c_str(),
+                job.detectedLauncherDir.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool PackageInstaller::PackageMatches(const PackageInstallJob& job)
 {
     if (job.expectedMd5.empty()) {
-        return true;
+        VN_ERRO(L"package %s has no MD5 to be checked against: it is not run", job.packagePath.c_str());
+        return false;
     }
     const std::optional<std::string> digest = Md5::FileHex(job.packagePath);
     if (!digest) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,14 +18,24 @@
 struct PackageInstallJob {
     std::wstring installDir;
     std::wstring packagePath;
-    std::wstring expectedMd5;          // empty: installed unchecked
+    std::wstring expectedMd5;          // empty: the package is refused as damaged
     std::wstring tag;                  // "0": no tag file
     int gameId = 0;
-    bool launcherInstalled = false;    // an existing installation is replaced
+    bool launcherInstalled = false;    // a launcher was detected at start-up
+    std::wstring detectedLauncherDir;  // where it was; only that directory is ever cleaned up
     bool silent = false;
     bool startLauncher = true;
     std::optional<bool> startWithSystem;  // the skin's auto-start option, when it has one
 };
+
+enum class InstallFailure : std::uint32_t {
+    PackageDidNotStart = 1,
+    PackageFailed = 2,
+    LauncherMissing = 3,
+};
+
+// OnInstallDone's code when the launcher was not to be started (or the user quit meanwhile).
+inline constexpr std::uint32_t kLauncherNotWanted = 0xFFFFFFFF;
 
 class IPackageInstallObserver {
 public:
@@ -36,8 +47,13 @@ public:
     // Everything is written; returns when the progress display may end: true, or false when
     // the user has quit meanwhile, and the launcher is then not started.
     virtual bool WaitForFinishDisplay() = 0;
-    // The install is over; the installer closes.
-    virtual void OnInstallDone() = 0;
+    // The package did not install a launcher: it could not start (`code` its start error), it
+    // ended with exit code `code`, or it ended well but no launcher is there. Nothing of the
+    // launcher's configuration was written.
+    virtual void OnInstallFailed(InstallFailure failure, std::uint32_t code) = 0;
+    // The install is over; the installer closes. `launchError` is 0 when the launcher process
+    // was created, kLauncherNotWanted when none was to be started, else the start's error.
+    virtual void OnInstallDone(std::uint32_t launchError) = 0;
     // The thread Start began is about to end, whatever happened (a damaged package included).
     virtual void OnThreadEnding() {}
 };
@@ -49,6 +65,9 @@ public:
     static constexpr int kMaxProcessEndAttempts = 50;
 
     static void Run(const PackageInstallJob& job, IPackageInstallObserver& observer);
+    // The package's command line: its quoted path and the canonical install directory, without
+    // a trailing separator (which would escape the closing quote).
+    static std::wstring PackageCommandLine(const std::wstring& packagePath, const std::wstring& installDir);
     // False (and the last error) when no thread could start. The thread keeps the observer alive
     // until it ends, so the window may go away while a package still runs.
     static bool Start(const PackageInstallJob& job, std::shared_ptr<IPackageInstallObserver> observer);
@@ -59,7 +78,11 @@ public:
 
 private:
     static bool PackageMatches(const PackageInstallJob& job);
+    // True when `job` replaces the detected launcher in its own directory, which still holds it.
+    static bool ReplacesDetectedLauncher(const PackageInstallJob& job);
     static void RemoveExistingInstallation(const std::wstring& installDir);
+    // Runs the package and checks that it left a launcher; false after OnInstallFailed.
+    static bool InstallPackage(const PackageInstallJob& job, IPackageInstallObserver& observer);
     static void EndProcessesUnder(const std::wstring& installDir);
     static void WriteTag(const std::wstring& installDir, const std::wstring& tag);
 };

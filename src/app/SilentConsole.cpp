@@ -14,9 +14,13 @@ constexpr std::uint32_t kProgressIntervalMs = 1000;
 
 void SilentConsole::Line(const std::wstring& text)
 {
-    if (!enabled_) {
-        return;
+    if (enabled_) {
+        Write(text);
     }
+}
+
+void SilentConsole::Write(const std::wstring& text)
+{
     std::fprintf(stderr, "vnminiinstall: %s\n", WideToUtf8(text).c_str());
     std::fflush(stderr);
 }
@@ -40,5 +44,9 @@ void SilentConsole::Stage(const std::wstring& text)
 
 void SilentConsole::Result(bool succeeded, const std::wstring& text)
 {
-    Line((succeeded ? L"done: " : L"failed: ") + text);
+    if (succeeded) {
+        Line(L"done: " + text);
+        return;
+    }
+    Write(L"failed: " + text);
 }

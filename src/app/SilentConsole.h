@@ -6,8 +6,9 @@
 
 // The lines a silent install writes to standard error for a person in a shell: the download's
 // progress once a second, like the fetch tool's, and one last line with the result (and on
-// failure the reason in words). Writes nothing unless `enabled`, which the program entry sets
-// when standard error is a terminal. Main thread only.
+// failure the reason in words). Writes progress, stages and success only when `enabled`, which
+// the program entry sets when standard error is a terminal; a failure is always written, so
+// that a script which ran the installer can tell why. Main thread only.
 class SilentConsole {
 public:
     explicit SilentConsole(bool enabled) : enabled_(enabled) {}
@@ -20,6 +21,7 @@ public:
 
 private:
     void Line(const std::wstring& text);
+    static void Write(const std::wstring& text);
 
     bool enabled_;
     std::optional<std::uint32_t> lastProgressTick_;

@@ -8,13 +8,21 @@ namespace {
 constexpr std::uint64_t kSpareBytes = 10;
 }  // namespace
 
-OBufferStream::OBufferStream()
-    : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kInitialCapacity)), capacity_(kInitialCapacity)
+OBufferStream::OBufferStream() : OBufferStream(std::numeric_limits<std::uint32_t>::max()) {}
+
+OBufferStream::OBufferStream(std::uint32_t maxLength)
+    : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kInitialCapacity)),
+      capacity_(kInitialCapacity),
+      maxLength_(maxLength)
 {
 }
 
 std::int32_t OBufferStream::Write(const void* data, std::uint32_t count)
 {
+    if (std::uint64_t{length_} + count > maxLength_) {
+        overflowed_ = true;
+        return -1;
+    }
     if (count > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) || !Reserve(count)) {
         return -1;
     }

@@ -14,7 +14,11 @@ public:
 
     OBufferStream();
 
-    // Appends; fails only when the data would outgrow a 32-bit length.
+    // Bounds what the stream takes: a write that would pass `maxLength` bytes fails and marks
+    // the stream as overflowed, so a peer cannot make it grow without end.
+    explicit OBufferStream(std::uint32_t maxLength);
+
+    // Appends; fails when the data would outgrow a 32-bit length or the stream's bound.
     std::int32_t Write(const void* data, std::uint32_t count) override;
     // Frees the buffer; later writes start again from a buffer of 524288 bytes.
     void Close() override;
@@ -23,6 +27,8 @@ public:
     const std::uint8_t* Data() const { return buffer_.get(); }
     std::uint32_t Length() const { return length_; }
     std::uint32_t Capacity() const { return capacity_; }
+    // A write was refused for passing the bound.
+    bool Overflowed() const { return overflowed_; }
 
 private:
     bool Reserve(std::uint64_t count);
@@ -30,4 +36,6 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::uint32_t capacity_;
     std::uint32_t length_ = 0;
+    std::uint64_t maxLength_;
+    bool overflowed_ = false;
 };

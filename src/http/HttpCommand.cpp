@@ -136,6 +136,12 @@ bool CHttpCommand::Submit(const std::wstring& url, void* userData, Completion co
     return true;
 }
 
+void CHttpCommand::SetAnswerCheck(std::uint32_t maxBytes, AnswerCheck check)
+{
+    maxAnswerBytes_ = maxBytes;
+    answerCheck_ = std::move(check);
+}
+
 void CHttpCommand::Reset()
 {
     Stop();
@@ -190,7 +196,7 @@ std::uint64_t CHttpCommand::Start()
     }
     ReleaseCurl();
     curl_ = new CCurlHttp(workshop_, mgr_);
-    curl_->SetSink(std::make_unique<OBufferStream>());
+    curl_->SetSink(std::make_unique<OBufferStream>(maxAnswerBytes_));
     if (method_ == kMethodPost && !body_.empty()) {
         curl_->SetSource(std::make_unique<IBufferStream>(body_.data(), static_cast<std::uint32_t>(body_.size()), true));
     }
@@ -252,10 +258,19 @@ void CHttpCommand::Done(std::int32_t type, std::int32_t code)
             VN_INFO(L"ssl 验证失败:%s", GetUrl().c_str());
         }
     }
-    const std::string response = transferEnded ? ResponseBody() : std::string();
+    std::string response = transferEnded ? ResponseBody() : std::string();
+    if (transferEnded) {
+        const std::uint64_t judged = JudgeAnswer(type, response);
+        if (judged != MakeResultPair(kResultOk, 0)) {
+            type = ResultPairType(judged);
+            code = ResultPairCode(judged);
+            response.clear();
+        }
+    }
 
     const bool retryable = (type == kResultCurl && code != 0) || (type == kResultUser && code == kUserIdleTimeout);
-    const bool failed = retryable || (type == kResultHttp && code != 0);
+    const bool refused = type == kResultUser && (code == kUserAnswerTooLarge || code == kUserAnswerRefused);
+    const bool failed = retryable || refused || (type == kResultHttp && code != 0);
     const std::int32_t limit = urls_.size() <= 1 && ipList_.empty() ? maxAttempts_ : 1;
 
     if (attempts_ <= limit && retryable) {
@@ -297,6 +312,20 @@ void CHttpCommand::Done(std::int32_t type, std::int32_t code)
         }
     }
     Finish(type, code, response);
+}
+
+std::uint64_t CHttpCommand::JudgeAnswer(std::int32_t type, const std::string& response) const
+{
+    const auto* sink = curl_ ? dynamic_cast<const OBufferStream*>(curl_->Sink()) : nullptr;
+    if (sink != nullptr && sink->Overflowed()) {
+        VN_ERRO(L"CHttpCommand answer of %s is longer than %u bytes, refused", GetUrl().c_str(), maxAnswerBytes_);
+        return MakeResultPair(kResultUser, kUserAnswerTooLarge);
+    }
+    if (type == kResultOk && answerCheck_ && !answerCheck_(response)) {
+        VN_ERRO(L"CHttpCommand answer of %s refused", GetUrl().c_str());
+        return MakeResultPair(kResultUser, kUserAnswerRefused);
+    }
+    return MakeResultPair(kResultOk, 0);
 }
 
 bool CHttpCommand::StartLookup()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     // the result pair.
     using Completion = void (*)(void* userData, const std::string& response, std::int32_t type, std::int32_t code);
 
+    // Judges a whole answer before it counts as one; true accepts it.
+    using AnswerCheck = std::function<bool(const std::string& response)>;
+
     static constexpr std::uint32_t kIdleTimeoutMs = 20000;
 
     CHttpCommand();
@@ -33,6 +37,11 @@ public:
     bool Get(const std::wstring& url, void* userData, Completion completion);
     // As Get with a POST of `body` and of the form fields added before (sent with every attempt).
     bool Post(const std::string& body, const std::wstring& url, Completion completion);
+    // From the next Get or Post on: an answer longer than `maxBytes` is cut off as soon as it
+    // passes them, and an answer `check` refuses is not delivered; either fails like an
+    // unreachable server, so the command goes on to its next URL or address (a lying path must
+    // not stop the fallbacks that may reach an honest one).
+    void SetAnswerCheck(std::uint32_t maxBytes, AnswerCheck check);
     // Abandons whatever the command does, lookup included, and forgets its URLs and addresses;
     // no completion follows. The command can be submitted again.
     void Reset();
@@ -62,6 +71,8 @@ private:
     void PostCompletion(const std::string& response, std::int32_t type, std::int32_t code) const;
     void StoreResultCode(const wchar_t* typeName, std::int32_t code);
     std::string ResponseBody() const;
+    // kResultOk, or the pair that refuses the answer of a finished transfer.
+    std::uint64_t JudgeAnswer(std::int32_t type, const std::string& response) const;
 
     Completion completion_ = nullptr;
     void* userData_ = nullptr;
@@ -74,4 +85,6 @@ private:
     // Stop() clears the base's form after each attempt; every attempt sends this copy again.
     std::vector<std::pair<std::string, std::string>> form_;
     CDNSThread dnsThread_;
+    std::uint32_t maxAnswerBytes_ = UINT32_MAX;
+    AnswerCheck answerCheck_;
 };

@@ -26,6 +26,10 @@ inline constexpr std::int32_t kUserWrongLength = 2009;
 inline constexpr std::int32_t kUserInvalidRange = 3004;
 // The transport shut down while the request was listed.
 inline constexpr std::int32_t kUserTransportStopped = 3005;
+// A command's answer ran past the size its user allows.
+inline constexpr std::int32_t kUserAnswerTooLarge = 3006;
+// A command's user refused the answer it got (its content cannot be trusted or used).
+inline constexpr std::int32_t kUserAnswerRefused = 3007;
 
 // With kResultHttp: a range request answered with something other than 206 (the whole
 // resource, as a rule).

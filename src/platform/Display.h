@@ -61,6 +61,9 @@ public:
 // The process's display, chosen on first use: headless when VNMINI_DISPLAY is "headless" or
 // no X display can be opened, X11 otherwise. Only the thread that shows windows may use it.
 Display& ActiveDisplay();
+// True when the active display is headless only because no X display answered: a window shown
+// there is seen by no one (headless asked for through VNMINI_DISPLAY is not this case).
+bool NoDisplayAnswered();
 
 std::unique_ptr<Display> MakeHeadlessDisplay();
 // Null when no X server answers at `displayName` (empty: $DISPLAY).

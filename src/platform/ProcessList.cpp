@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/LastError.h"
 #include "platform/PathMapping.h"
 #include "platform/TextConversion.h"
@@ -73,6 +76,13 @@ std::wstring KernelName(std::uint32_t processId)
     return Utf8ToWide(name);
 }
 
+// /proc/<id> belongs to the process's effective user.
+bool RunsAsThisUser(std::uint32_t processId)
+{
+    struct stat status {};
+    return ::stat(ProcDirectory(processId).c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+
 std::optional<std::uint32_t> ParseProcessId(const std::string& name)
 {
     std::uint32_t processId = 0;
@@ -106,7 +116,7 @@ std::vector<ProcessEntry> SnapshotProcesses()
         if (!processId) {
             continue;
         }
-        ProcessEntry process{*processId, {}, {}};
+        ProcessEntry process{*processId, {}, {}, RunsAsThisUser(*processId)};
         if (const auto image = ProcessImageHostPath(*processId)) {
             process.imageName = Utf8ToWide(fs::path(*image).filename().string());
             process.imagePath = ToSystemPath(*image);

@@ -15,6 +15,9 @@ struct ProcessEntry {
     std::wstring imageName;
     // The image as a system path; empty when it cannot be read or no drive holds it.
     std::wstring imagePath;
+    // The process runs as the same user as this one (its effective user id), so this program
+    // may end it without reaching into someone else's work.
+    bool sameUser = false;
 };
 
 // Every process of the machine, this one included, in process id order.

@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "text/Utf16.h"
+
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
@@ -244,4 +246,23 @@ std::vector<std::wstring> SplitSemicolon(const std::wstring& text)
 std::vector<std::string> SplitSemicolonA(const std::string& text)
 {
     return Split(text, std::string(";"));
+}
+
+std::string TextBytesToUtf8(const std::string& bytes)
+{
+    static const std::string kUtf8Mark = "\xEF\xBB\xBF";
+    static const std::string kUtf16LeMark = "\xFF\xFE";
+    if (bytes.starts_with(kUtf8Mark)) {
+        return bytes.substr(kUtf8Mark.size());
+    }
+    if (!bytes.starts_with(kUtf16LeMark)) {
+        return bytes;
+    }
+    std::u16string units((bytes.size() - kUtf16LeMark.size()) / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto low = static_cast<unsigned char>(bytes[kUtf16LeMark.size() + 2 * i]);
+        const auto high = static_cast<unsigned char>(bytes[kUtf16LeMark.size() + 2 * i + 1]);
+        units[i] = static_cast<char16_t>(low | (high << 8));
+    }
+    return WideToUtf8(Utf16ToWide(units.data(), units.size()));
 }

@@ -10,6 +10,10 @@ std::string WideToAnsi(const std::wstring& text);
 std::wstring AnsiToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 std::wstring Utf8ToWide(const std::string& text);
+// Text that arrived as bytes, as UTF-8 without a byte-order mark: UTF-16LE when it starts with
+// its byte-order mark, else UTF-8 with or without one. A writer's choice of encoding must not
+// change what a reader finds in it.
+std::string TextBytesToUtf8(const std::string& bytes);
 
 std::string IntText(int value);
 std::string UIntText(unsigned int value);

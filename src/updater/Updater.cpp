@@ -4,14 +4,14 @@
 
 #include <atomic>
 
-#include "core/ExceptionImpl.h"
-#include "core/FileEx.h"
 #include "engine/DownloadEngine.h"
 #include "http/HttpCommand.h"
 #include "logger/ConsoleLogger.h"
 #include "logger/FileLogger.h"
 #include "logger/Log.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/MessageSending.h"
 #include "platform/Messages.h"
 #include "platform/ProfileFile.h"
@@ -63,6 +63,7 @@ Updater::Updater(std::wstring installDir, IGameEventListener* listener)
       listener_(listener),
       extraData_(ExtraData())
 {
+    command_->SetAnswerCheck(kMaxAnswerBytes, [this](const std::string& answer) { return AcceptAnswer(answer); });
 }
 
 Updater::~Updater() = default;
@@ -101,7 +102,6 @@ void Updater::Shutdown()
 {
     command_->Reset();
     DACancelDownloadFile(url_.c_str(), targetPath_.c_str());
-    responseText_.clear();
     downloading_ = false;
     configUrls_.clear();
     if (messageWindow_ != nullptr) {
@@ -157,14 +157,12 @@ platform::LRESULT Updater::WindowProc(platform::HWND window, platform::UINT mess
     }
 }
 
-void Updater::OnConfigAnswer(void* userData, const std::string& response, std::int32_t et, std::int32_t ec)
+void Updater::OnConfigAnswer(void* userData, const std::string&, std::int32_t et, std::int32_t ec)
 {
     const auto window = static_cast<platform::HWND>(userData);
-    Updater* updater = FromWindow(window);
-    if (updater == nullptr) {
+    if (FromWindow(window) == nullptr) {
         return;
     }
-    updater->responseText_ = Utf8ToWide(response);
     PostOrLog(window, kMsgConfigResult, static_cast<platform::WPARAM>(et), static_cast<platform::LPARAM>(ec));
 }
 
@@ -176,52 +174,70 @@ void Updater::OnConfigResponse(std::int32_t et, std::int32_t ec)
         return;
     }
     if (et == 0) {
-        StartFromConfiguration(et, ec);
+        StartPackageDownload(L".tmp", et, ec);
     }
-    listener_->OnConfigResult(et, ec, version_, md5_);
+    listener_->OnConfigResult(et, ec, values_.version, values_.md5);
 }
 
-bool Updater::StartFromConfiguration(std::int32_t& et, std::int32_t& ec)
+bool Updater::AcceptAnswer(const std::string& answer)
 {
-    const std::wstring file = FormatW(L"%s\\vninstall_%d.ini", installDir_.c_str(),
-                                      CommonUtils::NowInSeconds());
-    CFileEx config;
-    try {
-        CFileExException error;
-        if (!config.Open(file, CFileEx::kWrite | CFileEx::kShareDenyWrite | CFileEx::kNoInherit | CFileEx::kCreate,
-                         &error)) {
-            throw error;
-        }
-        config.Seek(0, CFileEx::kFromBegin);
-        static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
-        config.Write(kByteOrderMark, sizeof(kByteOrderMark));
-        const std::u16string units = WideToUtf16(responseText_);
-        config.Write(units.data(), static_cast<std::uint32_t>(units.size() * sizeof(char16_t)));
-        config.Flush();
-        config.Close();
-    } catch (const CFileExException& error) {
-        config.Abort();
-        et = 1;
-        ec = error.Code();
-        VN_ERRO(L"[UM]configuration file %s cannot be written, error %d", file.c_str(), ec);
-        FileUtils::DeleteFileIfExists(file);
+    ConfigurationValues values;
+    const std::wstring problem = ReadConfiguration(answer, values);
+    if (!problem.empty()) {
+        refusal_ = problem;
+        LogFailure(__LINE__, L"[UM]configuration refused: " + problem, L"[UM]cfg refused: " + problem);
         return false;
     }
+    values_ = values;
+    url_ = values_.sslUrl.empty() ? values_.url : values_.sslUrl;
+    return true;
+}
 
-    url_ = ReadInstallValue(file, L"Url");
-    murl_ = ReadInstallValue(file, L"murl");
-    size_ = ReadInstallValue(file, L"Size");
-    md5_ = ReadInstallValue(file, L"Md5");
-    version_ = ReadInstallValue(file, L"Version");
-    thirdCdnHost_ = ReadInstallValue(file, L"ThirdCDNHost");
-    thirdCdnMinSpeed_ = ToInt64(ReadInstallValue(file, L"ThirdCDNMinSpeed", L"0"));
-    sslUrl_ = ReadInstallValue(file, L"SSLUrl");
-    if (!sslUrl_.empty()) {
-        url_ = sslUrl_;
+std::wstring Updater::ReadConfiguration(const std::string& answer, ConfigurationValues& values) const
+{
+    const std::wstring text = Utf8ToWide(TextBytesToUtf8(answer));
+    if (const std::wstring problem = ReadValuesThroughFile(text, values); !problem.empty()) {
+        return problem;
     }
-    const bool started = StartPackageDownload(L".tmp", et, ec);
-    FileUtils::DeleteFileIfExists(file);
-    return started;
+    const std::wstring problem = values.Problem(false);
+    return problem.empty() ? std::wstring() : L"the installer's configuration was refused: " + problem;
+}
+
+// The values are read the way the launcher's own tools read such a file, so that the installer
+// and they can never see different values in one answer.
+std::wstring Updater::ReadValuesThroughFile(const std::wstring& text, ConfigurationValues& values) const
+{
+    platform::File file;
+    const std::wstring path = FileUtils::CreateFreshFile(
+        FormatW(L"%s\\vninstall_%d", installDir_.c_str(), CommonUtils::NowInSeconds()), L".ini", file);
+    if (path.empty()) {
+        const std::uint32_t error = platform::GetLastError();
+        VN_ERRO(L"[UM]configuration file in %s cannot be written, error %u", installDir_.c_str(), error);
+        return FormatW(L"the configuration could not be written into %s (error %u)", installDir_.c_str(), error);
+    }
+    static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+    const std::u16string units = WideToUtf16(text);
+    std::size_t written = 0;
+    const bool complete = file.Write(kByteOrderMark, sizeof(kByteOrderMark), written) &&
+                          file.Write(units.data(), units.size() * sizeof(char16_t), written) && file.Close();
+    if (!complete) {
+        const std::uint32_t error = platform::GetLastError();
+        file.Close();
+        FileUtils::DeleteFileIfExists(path);
+        VN_ERRO(L"[UM]configuration file %s cannot be written, error %u", path.c_str(), error);
+        return FormatW(L"the configuration could not be written into %s (error %u)", installDir_.c_str(), error);
+    }
+    values.url = ReadInstallValue(path, L"Url");
+    values.murl = ReadInstallValue(path, L"murl");
+    values.size = ReadInstallValue(path, L"Size");
+    values.md5 = ReadInstallValue(path, L"Md5");
+    values.sha256 = ReadInstallValue(path, L"Sha256");
+    values.version = ReadInstallValue(path, L"Version");
+    values.thirdCdnHost = ReadInstallValue(path, L"ThirdCDNHost");
+    values.thirdCdnMinSpeed = ReadInstallValue(path, L"ThirdCDNMinSpeed", L"0");
+    values.sslUrl = ReadInstallValue(path, L"SSLUrl");
+    FileUtils::DeleteFileIfExists(path);
+    return std::wstring();
 }
 
 bool Updater::StartPackageDownload(const std::wstring& suffix, std::int32_t& et, std::int32_t& ec)
@@ -236,11 +252,12 @@ bool Updater::StartPackageDownload(const std::wstring& suffix, std::int32_t& et,
     }
     targetPath_ = FormatW(L"%s\\%s", installDir_.c_str(), kPackageName);
     const std::wstring stem = targetPath_.substr(0, targetPath_.rfind(L'.'));
-    tempPath_ = FormatW(L"%s_%s%s", stem.c_str(), version_.c_str(), suffix.c_str());
+    tempPath_ = FormatW(L"%s_%s%s", stem.c_str(), values_.version.c_str(), suffix.c_str());
     downloading_ = true;
     DASetDownloadCallbacks(&Updater::OnDownloadProgress, &Updater::OnDownloadCompletion);
-    DAAddDownloadTask(url_.c_str(), SpareAddressTable::GetInstance()->SpareAddresses().c_str(), thirdCdnHost_.c_str(),
-                      thirdCdnMinSpeed_, targetPath_.c_str(), md5_.c_str(), ToInt64(size_), extraData_.c_str(),
+    DAAddDownloadTask(url_.c_str(), SpareAddressTable::GetInstance()->SpareAddresses().c_str(),
+                      values_.thirdCdnHost.c_str(), ToInt64(values_.thirdCdnMinSpeed), targetPath_.c_str(),
+                      values_.md5.c_str(), values_.PackageSize(), extraData_.c_str(),
                       reinterpret_cast<std::uintptr_t>(messageWindow_));
     return true;
 }
@@ -287,7 +304,7 @@ void Updater::OnDownloadDone(std::int32_t et, std::int32_t ec)
     downloading_ = false;
     if (et == 0) {
         CommonUtils::EnableDebugPrivilege();
-        CommonUtils::KillProcessesByName(kPackageName);
+        CommonUtils::KillProcessesByName(kPackageName, {installDir_});
         listener_->OnDownloadResult(0, ec, std::wstring());
         return;
     }

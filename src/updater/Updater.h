@@ -7,6 +7,7 @@
 
 #include "core/ProtoValue.h"
 #include "platform/WindowTypes.h"
+#include "updater/ConfigurationValues.h"
 
 class CHttpCommand;
 class IGameEventListener;
@@ -23,6 +24,8 @@ public:
     static constexpr platform::UINT kMsgConfigResult = 1024 + 1000;
     static constexpr platform::UINT kMsgProgress = 1024 + 1001;
     static constexpr platform::UINT kMsgDownloadDone = 1024 + 1002;
+    // A configuration is a few hundred bytes; an answer past this is no configuration.
+    static constexpr std::uint32_t kMaxAnswerBytes = 65536;
 
     Updater(std::wstring installDir, IGameEventListener* listener);
     ~Updater();
@@ -44,6 +47,9 @@ public:
     const std::wstring& TempPath() const { return tempPath_; }
     const std::wstring& PackageUrl() const { return url_; }
     bool Downloading() const { return downloading_; }
+    // Why the last refused configuration answer was refused, in words; empty when none was.
+    const std::wstring& Refusal() const { return refusal_; }
+    const ConfigurationValues& Configuration() const { return values_; }
 
 private:
     static platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
@@ -59,13 +65,15 @@ private:
     void OnConfigResponse(std::int32_t et, std::int32_t ec);
     void OnProgressMessage();
     void OnDownloadDone(std::int32_t et, std::int32_t ec);
-    // Writes the answer as the configuration file, reads it back, deletes it and starts the
-    // package download; false (with the pair) when the file or the directory failed.
-    bool StartFromConfiguration(std::int32_t& et, std::int32_t& ec);
+    // The command's judgement of an answer: true when its values are read and usable. A refused
+    // answer fails like an unreachable server, so the other paths are still tried.
+    bool AcceptAnswer(const std::string& answer);
+    // Empty when `values` could be read from the answer and can be used, else why not.
+    std::wstring ReadConfiguration(const std::string& answer, ConfigurationValues& values) const;
+    std::wstring ReadValuesThroughFile(const std::wstring& text, ConfigurationValues& values) const;
     // False (with the pair) when the install directory cannot be created.
     bool StartPackageDownload(const std::wstring& suffix, std::int32_t& et, std::int32_t& ec);
 
-    std::wstring responseText_;
     ProtoValue progressRecord_;
     platform::HWND messageWindow_ = nullptr;
     std::vector<std::wstring> configUrls_;
@@ -75,15 +83,10 @@ private:
     std::wstring installDir_;
     std::wstring windowClassName_;
     IGameEventListener* listener_;
+    ConfigurationValues values_;
     std::wstring url_;
-    std::wstring murl_;
-    std::wstring size_;
-    std::wstring md5_;
-    std::wstring version_;
+    std::wstring refusal_;
     std::wstring targetPath_;
     std::wstring tempPath_;
-    std::int64_t thirdCdnMinSpeed_ = 0;
-    std::wstring thirdCdnHost_;
-    std::wstring sslUrl_;
     std::string extraData_;
 };

@@ -259,15 +259,22 @@ std::uint32_t RunProgram(const std::wstring& application, const std::wstring& co
     return process ? platform::kErrorSuccess : platform::GetLastError();
 }
 
-std::uint32_t FindProcessUnderDir(const std::wstring& dir)
+namespace {
+
+bool ImageLiesUnder(const platform::ProcessEntry& process, const std::wstring& dir)
 {
     const std::wstring prefix = FileUtils::NormalizePath(dir) + L"\\";
+    return process.imagePath.size() >= prefix.size() &&
+           platform::EqualIgnoringCase(std::wstring_view(process.imagePath).substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+std::uint32_t FindProcessUnderDir(const std::wstring& dir)
+{
     const std::uint32_t self = platform::GetCurrentProcessId();
     for (const auto& process : platform::SnapshotProcesses()) {
-        if (process.processId == self || process.imagePath.size() < prefix.size()) {
-            continue;
-        }
-        if (platform::EqualIgnoringCase(std::wstring_view(process.imagePath).substr(0, prefix.size()), prefix)) {
+        if (process.processId != self && process.sameUser && ImageLiesUnder(process, dir)) {
             return process.processId;
         }
     }
@@ -279,17 +286,19 @@ bool EnableDebugPrivilege()
     return true;
 }
 
-int KillProcessesByName(const std::wstring& imageName)
+int KillProcessesByName(const std::wstring& imageName, const std::vector<std::wstring>& dirs)
 {
-    const auto processes = platform::SnapshotProcesses();
+    const std::uint32_t self = platform::GetCurrentProcessId();
     int found = 0;
-    // The first entry of a snapshot is the system's own first process, never a program of ours.
-    for (std::size_t i = 1; i < processes.size(); ++i) {
-        if (processes[i].imageName != imageName) {
+    for (const auto& entry : platform::SnapshotProcesses()) {
+        if (entry.processId == self || !entry.sameUser || entry.imageName != imageName ||
+            std::none_of(dirs.begin(), dirs.end(), [&entry](const std::wstring& dir) {
+                return !dir.empty() && ImageLiesUnder(entry, dir);
+            })) {
             continue;
         }
         ++found;
-        const auto process = platform::OpenProcess(platform::kProcessAllAccess, processes[i].processId);
+        const auto process = platform::OpenProcess(platform::kProcessAllAccess, entry.processId);
         if (!process) {
             VN_CORE_ERRO(L"OpenProcess Error!");
             continue;

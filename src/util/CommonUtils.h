@@ -41,12 +41,14 @@ std::wstring FormatTime(std::int64_t seconds);
 
 // Starts a program without waiting for it: 0, or the Win32 error code.
 std::uint32_t RunProgram(const std::wstring& application, const std::wstring& commandLine);
-// The id of a process other than this one whose image lies under `dir`, or 0.
+// The id of a process of this user, other than this one, whose image lies under `dir`, or 0.
 std::uint32_t FindProcessUnderDir(const std::wstring& dir);
 // Processes here need no privilege to be inspected or ended by their owner.
 bool EnableDebugPrivilege();
-// Ends every process whose image name is exactly `imageName`; returns how many were found.
-int KillProcessesByName(const std::wstring& imageName);
+// Ends every process of this user whose image name is exactly `imageName` and whose image lies
+// in one of `dirs`; returns how many were found. Someone else's program of the same name, or
+// ours run from elsewhere, is none of the installer's business.
+int KillProcessesByName(const std::wstring& imageName, const std::vector<std::wstring>& dirs);
 
 // Bytes available to this user on the drive of `path` ("D:..."), 0 on failure.
 std::int64_t DiskFree(const std::wstring& path);

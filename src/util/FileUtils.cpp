@@ -1,6 +1,7 @@
 #include "util/FileUtils.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "core/CoreLogHook.h"
 #include "platform/CurrentThread.h"
@@ -80,15 +81,25 @@ bool CreateDirByVn(const std::wstring& path)
     return true;
 }
 
-bool CreateEmptyFile(const std::wstring& path)
+std::wstring CreateFreshFile(const std::wstring& stem, const std::wstring& extension, platform::File& file)
 {
-    CreateDirByVn(ParentDir(path));
-    platform::File file;
+    constexpr int kNamesTried = 100;
+    constexpr std::uint32_t kFileExists = 80;
     platform::FileOpenMode mode;
     mode.access = platform::FileAccess::Write;
     mode.share = platform::FileShare::None;
-    mode.creation = platform::FileCreation::CreateAlways;
-    return file.Open(path, mode);
+    mode.creation = platform::FileCreation::CreateNew;
+    for (int attempt = 0; attempt < kNamesTried; ++attempt) {
+        const std::wstring path = attempt == 0 ? stem + extension : FormatW(L"%s_%d%s", stem.c_str(), attempt,
+                                                                           extension.c_str());
+        if (file.Open(path, mode)) {
+            return path;
+        }
+        if (platform::GetLastError() != kFileExists) {
+            return std::wstring();
+        }
+    }
+    return std::wstring();
 }
 
 bool DeleteFileIfExists(const std::wstring& path)
@@ -183,6 +194,33 @@ std::wstring NormalizePath(const std::wstring& path)
     return normalized;
 }
 
+std::wstring CanonicalPath(const std::wstring& path)
+{
+    const std::wstring normalized = NormalizePath(path);
+    const std::size_t firstSeparator = normalized.find(L'\\');
+    std::wstring canonical = normalized.substr(0, firstSeparator);
+    if (firstSeparator == std::wstring::npos) {
+        return canonical;
+    }
+    std::vector<std::wstring> components;
+    for (const std::wstring& component : Split(normalized.substr(firstSeparator + 1), L"\\")) {
+        if (component.empty() || component == L".") {
+            continue;
+        }
+        if (component == L"..") {
+            if (!components.empty()) {
+                components.pop_back();
+            }
+            continue;
+        }
+        components.push_back(component);
+    }
+    for (const std::wstring& component : components) {
+        canonical += L"\\" + component;
+    }
+    return canonical;
+}
+
 std::wstring ParentDir(const std::wstring& path)
 {
     const std::wstring normalized = NormalizePath(path);
@@ -246,10 +284,13 @@ bool CanWriteDir(const std::wstring& path)
         if (!IsExistingDirectory(candidate)) {
             continue;
         }
-        const std::wstring probe = FormatW(L"%s\\vntest_%d.tvvn", candidate.c_str(), CommonUtils::NowInSeconds());
-        if (!CreateEmptyFile(probe)) {
+        platform::File file;
+        const std::wstring probe =
+            CreateFreshFile(FormatW(L"%s\\vntest_%d", candidate.c_str(), CommonUtils::NowInSeconds()), L".tvvn", file);
+        if (probe.empty()) {
             return false;
         }
+        file.Close();
         platform::DeleteFile(probe);
         return true;
     }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/File.h"
+
 // Paths, directories and files by system path ("D:\Games\x"). Failures come back as false, an
 // empty text or -1, with the Win32 code in the platform's last error where a system call failed.
 namespace FileUtils {
@@ -10,8 +12,11 @@ namespace FileUtils {
 // Creates every missing directory of `path` ("D:\a\b" or "D:/a/b"); an existing one is
 // success. A network path or a path without a drive fails.
 bool CreateDirByVn(const std::wstring& path);
-// Creates the parent directories, then an empty file (an existing one is truncated).
-bool CreateEmptyFile(const std::wstring& path);
+// Creates a new file of the program's own, open for writing in `file`: "<stem><extension>", or
+// when that name is taken "<stem>_1<extension>", "<stem>_2<extension>" ... A name that exists,
+// a symbolic link planted there included, is never opened, followed or truncated. The path
+// created, or empty (and the last error) when none could be.
+std::wstring CreateFreshFile(const std::wstring& stem, const std::wstring& extension, platform::File& file);
 // True when the file did not exist or was deleted.
 bool DeleteFileIfExists(const std::wstring& path);
 // Replaces `to`; tries `retries` more times after a failure, waiting a little longer each time.
@@ -28,6 +33,11 @@ bool DeleteDirectory(const std::wstring& path);
 
 // "/" becomes "\", runs of "\" collapse, no trailing "\".
 std::wstring NormalizePath(const std::wstring& path);
+// The path a drive-letter path really names, as the drive table maps it: separators
+// normalised, "." dropped, ".." taking away the component before it but never the drive, and
+// no trailing "\" ("D:\a\..\..\x" is "D:\x"). Another program given the path must be given
+// this form, or it could read the same text as a different place.
+std::wstring CanonicalPath(const std::wstring& path);
 // The normalised path up to its last "\", or empty.
 std::wstring ParentDir(const std::wstring& path);
 // The normalised path after its last "\", or all of it.

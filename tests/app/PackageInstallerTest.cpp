@@ -39,7 +39,14 @@ public:
         events.push_back("finishing");
         return true;
     }
-    void OnInstallDone() override { events.push_back("done"); }
+    void OnInstallFailed(InstallFailure failure, std::uint32_t code) override
+    {
+        events.push_back("failed " + std::to_string(static_cast<int>(failure)) + ":" + std::to_string(code));
+    }
+    void OnInstallDone(std::uint32_t launchError) override
+    {
+        events.push_back(launchError == 0 ? "done" : "done, launch error " + std::to_string(launchError));
+    }
 
     std::vector<std::string> events;
 };
@@ -152,6 +159,7 @@ TEST_F(PackageInstallerTest, ReplacingEndsTheOldLauncherAndClearsItsFilesWithout
 {
     PackageInstallJob job = DownloadedJob();
     job.launcherInstalled = true;
+    job.detectedLauncherDir = L"d:/games/TovikVarnel/";
     job.tag = L"0";
     job.startLauncher = false;
     fs::create_directories(InstallHostDir() / "bin");
@@ -173,7 +181,7 @@ TEST_F(PackageInstallerTest, ReplacingEndsTheOldLauncherAndClearsItsFilesWithout
     PackageInstaller::Run(job, observer);
 
     EXPECT_EQ(running->Wait(5000), platform::kWaitObject0);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"installing", "finishing", "done"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"installing", "finishing", "done, launch error 4294967295"}));
     EXPECT_FALSE(fs::exists(InstallHostDir() / "bin"));
     EXPECT_FALSE(fs::exists(InstallHostDir() / "patch"));
     EXPECT_FALSE(fs::exists(InstallHostDir() / "tg.id"));
@@ -184,6 +192,104 @@ TEST_F(PackageInstallerTest, ReplacingEndsTheOldLauncherAndClearsItsFilesWithout
     // The old launcher's run and the package's, which was waited for; nothing starts the new
     // launcher, so no third run can come later.
     EXPECT_EQ(testsupport::ReadJsonLines(Record()).size(), 2u);
+}
+
+// A launcher detected elsewhere says nothing about the chosen directory: someone's data there
+// is neither deleted nor are programs running from it ended. Nor is the detected directory
+// touched once its launcher is gone.
+TEST_F(PackageInstallerTest, OnlyTheDetectedLaunchersOwnDirectoryIsEverCleanedUp)
+{
+    struct Case {
+        const char* name;
+        std::wstring detectedDir;
+        bool launcherThere;
+    };
+    for (const Case& c : {Case{"another directory", L"D:\\Old", true},
+                          Case{"the directory, launcher gone", L"D:\\Games\\TovikVarnel", false}}) {
+        fs::remove_all(sandbox_.Root() / "d");
+        PackageInstallJob job = DownloadedJob();
+        job.launcherInstalled = true;
+        job.detectedLauncherDir = c.detectedDir;
+        job.startLauncher = false;
+        fs::create_directories(InstallHostDir() / "bin");
+        fs::create_directories(InstallHostDir() / "patch");
+        fs::create_directories(InstallHostDir() / "tools");
+        for (const char* file : {"uninst.exe", "GameSettings.ini", "preference.ini", "bin/data", "patch/data"}) {
+            std::ofstream(InstallHostDir() / file) << "someone's";
+        }
+        if (c.launcherThere) {
+            fs::create_directories(sandbox_.Root() / "d" / "Old");
+            fs::copy_file(VNMINI_SAMPLE_LAUNCHER, sandbox_.Root() / "d" / "Old" / "TovikLauncher.exe");
+        }
+        fs::copy_file(VNMINI_SAMPLE_LAUNCHER, InstallHostDir() / "tools" / "tool.exe");
+        std::unique_ptr<platform::Process> running;
+        {
+            ScopedEnvironment stay("VNMINI_SAMPLE_STAY_MS", "60000");
+            running = platform::CreateProcess(L"D:\\Games\\TovikVarnel\\tools\\tool.exe", L"tool.exe");
+        }
+        ASSERT_NE(running, nullptr);
+
+        RecordingObserver observer;
+        PackageInstaller::Run(job, observer);
+
+        EXPECT_EQ(running->Wait(0), platform::kWaitTimeout) << c.name;
+        running->Terminate(0);
+        running->Wait(5000);
+        for (const char* file : {"uninst.exe", "GameSettings.ini", "preference.ini", "bin/data", "patch/data"}) {
+            EXPECT_EQ(ReadBytes(InstallHostDir() / file), "someone's") << c.name << ": " << file;
+        }
+        EXPECT_TRUE(fs::exists(InstallHostDir() / "TovikLauncher.exe")) << c.name;
+        fs::remove(Record());
+    }
+}
+
+// A package that fails, or ends well without leaving a launcher, is no install: nothing points
+// at a launcher that is not there, and nothing is started.
+TEST_F(PackageInstallerTest, APackageThatFailsOrLeavesNoLauncherIsAFailedInstall)
+{
+    struct Case {
+        const char* program;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"/bin/false", "failed 2:1"}, Case{"/bin/true", "failed 3:0"}}) {
+        fs::remove_all(sandbox_.Root() / "d");
+        PackageInstallJob job = DownloadedJob();
+        fs::copy_file(c.program, PackageHostPath(), fs::copy_options::overwrite_existing);
+        job.expectedMd5 = platform::Utf8ToWide(*Md5::FileHex(job.packagePath));
+
+        RecordingObserver observer;
+        PackageInstaller::Run(job, observer);
+
+        EXPECT_EQ(observer.events, (std::vector<std::string>{"installing", c.expected})) << c.program;
+        EXPECT_FALSE(LauncherDetector::DetectLauncher().found) << c.program;
+        EXPECT_FALSE(fs::exists(InstallHostDir() / "tg.id")) << c.program;
+    }
+    fs::remove_all(sandbox_.Root() / "d");
+    PackageInstallJob unchecked = DownloadedJob();
+    unchecked.expectedMd5.clear();
+    RecordingObserver observer;
+    PackageInstaller::Run(unchecked, observer);
+    EXPECT_EQ(observer.events, std::vector<std::string>{"damaged"});
+}
+
+// The package and the launcher get the directory that the installer itself uses: canonical,
+// without the trailing separator that would escape the closing quote, and whole when it holds
+// a blank.
+TEST_F(PackageInstallerTest, ThePackageAndTheLauncherGetTheCanonicalDirectoryWhole)
+{
+    PackageInstallJob job = DownloadedJob();
+    job.installDir = L"D:\\My Games\\x\\..\\..\\..\\Tovik Varnel\\";
+    RecordingObserver observer;
+    PackageInstaller::Run(job, observer);
+
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"installing", "finishing", "done"}));
+    const fs::path installed = sandbox_.Root() / "d" / "Tovik Varnel";
+    EXPECT_TRUE(fs::exists(installed / "TovikLauncher.exe"));
+    const std::vector<Json::Value> runs = LauncherRuns(Record(), 2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]["args"][1].asString(), "/unpack=D:\\Tovik Varnel");
+    EXPECT_EQ(runs[1]["program"].asString(), (installed / "TovikLauncher.exe").string());
+    EXPECT_EQ(runs[1]["args"].size(), 3u);
 }
 
 TEST_F(PackageInstallerTest, ASilentInstallRewritesAnExistingStartWithSystemEntry)

@@ -56,10 +56,10 @@ protected:
     fs::path Program() const { return sandbox_.Root() / "app" / "vnminiinstall"; }
 
     // Runs the installer through a shell, with standard error on a terminal when asked.
-    RunResult Run(const std::string& arguments, bool onTerminal = false)
+    RunResult Run(const std::string& arguments, bool onTerminal = false, const std::string& prefix = "")
     {
         const fs::path output = sandbox_.Root() / "output.txt";
-        const std::string command = Program().string() + " " + arguments;
+        const std::string command = prefix + Program().string() + " " + arguments;
         const std::string shellCommand =
             (onTerminal ? "script -qec '" + command + "' /dev/null" : command) + " > " + output.string() + " 2>&1";
         const auto process = platform::CreateProcess(L"Z:\\bin\\sh", L"sh -c \"" + platform::Utf8ToWide(shellCommand) + L"\"");
@@ -112,9 +112,11 @@ TEST_F(InstallerProgramTest, FailedSilentInstallExitsNonZeroWithTheReason)
     options.configOverrides["Md5"] = "00000000000000000000000000000000";
     StartDeployment(options);
 
+    // Without a terminal only the failure is written, for the script's log.
     const RunResult quiet = Run("-h");
     EXPECT_EQ(quiet.exitCode, static_cast<std::uint32_t>(InstallerProgram::kSilentFailureExitCode));
-    EXPECT_EQ(quiet.output, "") << "standard error is no terminal";
+    EXPECT_EQ(quiet.output.rfind("vnminiinstall: failed: the downloaded package is damaged", 0), 0u) << quiet.output;
+    EXPECT_EQ(quiet.output.find("downloading"), std::string::npos) << quiet.output;
 
     const RunResult onTerminal = Run("--hide", true);
     EXPECT_EQ(onTerminal.exitCode, static_cast<std::uint32_t>(InstallerProgram::kSilentFailureExitCode));
@@ -123,15 +125,29 @@ TEST_F(InstallerProgramTest, FailedSilentInstallExitsNonZeroWithTheReason)
     EXPECT_TRUE(LauncherRuns().empty());
 }
 
+// Without a display a window would wait for ever for a click no one can make; a command line
+// the parser gave up on (it stops at "-5" and never sees "-h") ends up there too.
+TEST_F(InstallerProgramTest, WithoutADisplayTheWindowIsNotWaitedForButExplained)
+{
+    StartDeployment();
+    const RunResult result = Run("-i -5 -h", false, "env -u VNMINI_DISPLAY -u DISPLAY ");
+
+    EXPECT_EQ(result.exitCode, static_cast<std::uint32_t>(InstallerProgram::kNoDisplayExitCode));
+    EXPECT_NE(result.output.find("vnminiinstall: failed: no display answers"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("the command line was not understood"), std::string::npos) << result.output;
+    EXPECT_TRUE(deployment.RequestLog().empty()) << "nothing was fetched";
+}
+
 TEST_F(InstallerProgramTest, SecondInstanceIsRefusedAndSilentlyWithHide)
 {
     StartDeployment();
     const auto firstInstance = platform::NamedMutex::Create(InstallerProgram::kSingleInstanceName);
     ASSERT_NE(firstInstance, nullptr);
 
+    // Exit 2, so that a script tells it from an install that ran.
     const RunResult silent = Run("-h");
-    EXPECT_EQ(silent.exitCode, 0u);
-    EXPECT_EQ(silent.output, "");
+    EXPECT_EQ(silent.exitCode, static_cast<std::uint32_t>(InstallerProgram::kAlreadyRunningExitCode));
+    EXPECT_EQ(silent.output, "vnminiinstall: failed: another installer is already running\n");
 
     // Shown, the refusal is a message box; the user closes it.
     skintest::UseEmbeddedSkin();
@@ -144,7 +160,7 @@ TEST_F(InstallerProgramTest, SecondInstanceIsRefusedAndSilentlyWithHide)
             platform::DeliverCloseRequest(box);
         }
     });
-    EXPECT_EQ(InstallerProgram::Run({}), 0);
+    EXPECT_EQ(InstallerProgram::Run({}), InstallerProgram::kAlreadyRunningExitCode);
     platform::KillTimer(nullptr, timer);
     EXPECT_EQ(boxTitle, L"提示信息");
 

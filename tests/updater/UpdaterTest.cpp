@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -266,6 +267,56 @@ TEST_F(UpdaterTest, ConfigurationVariantsReachTheEngine)
         updater.reset();
         listener = RecordingListener();
         EXPECT_TRUE(CDownloadTaskQueue::Instance()->Tasks().empty());
+        deployment.Stop();
+    }
+}
+
+// An answer is hostile until checked: a value that would become a path outside the install
+// directory, a URL curl would read a local file through, a sparse file of any size or a package
+// left unchecked refuses the whole answer, on every path, before anything is made or deleted.
+TEST_F(UpdaterTest, HostileConfigurationValuesRefuseTheAnswerBeforeAnythingIsMade)
+{
+    struct Case {
+        const char* key;
+        std::optional<std::string> value;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"Version", "\\..\\..\\..\\victim", L"Version holds a path separator"},
+        {"Version", "..", L"Version holds \"..\""},
+        {"Version", std::string(300, 'v'), L"Version is longer than a file name may be"},
+        {"Version", "1.0\x01", L"Version holds a control character"},
+        {"Md5", std::nullopt, L"Md5 is missing or not 32 hexadecimal digits"},
+        {"Md5", "0123456789abcdef0123456789abcdeg", L"Md5 is missing or not 32 hexadecimal digits"},
+        {"Url", "file:///etc/passwd", L"Url is not an http or https URL"},
+        {"Size", "0", L"Size \"0\" is not a size"},
+        {"Size", "-5", L"Size \"-5\" is not a size"},
+        {"Size", "70000000000", L"Size \"70000000000\" is not a size"},
+    };
+    fs::create_directories(testsupport::TestRoot() / "d");
+    std::ofstream(testsupport::TestRoot() / "d" / "victim.tmp", std::ios::binary) << "someone's";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + std::string("=") + c.value.value_or("<none>"));
+        deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
+        options.configOverrides[c.key] = c.value;
+        options.configOverrides["SSLUrl"] = std::nullopt;
+        StartDeployment(options);
+        updater->FetchNext();
+        ASSERT_TRUE(PumpUntil([&] { return !listener.configs.empty(); }));
+
+        EXPECT_EQ(listener.configs[0].et, kResultUser);
+        EXPECT_EQ(listener.configs[0].ec, kUserAnswerRefused);
+        EXPECT_NE(updater->Refusal().find(c.reason), std::wstring::npos) << WideToUtf8(updater->Refusal());
+        EXPECT_FALSE(listener.registered.has_value());
+        EXPECT_FALSE(deployment.Requests("update2").empty()) << "every path was tried";
+        EXPECT_TRUE(deployment.Requests("download").empty());
+        EXPECT_EQ(ConfigFilesLeft(), 0u);
+        EXPECT_EQ(fs::directory_iterator(InstallHostDir()), fs::directory_iterator()) << "nothing made";
+        EXPECT_EQ(testsupport::ReadFileBytes(testsupport::TestRoot() / "d" / "victim.tmp"), "someone's");
+
+        updater->Shutdown();
+        updater.reset();
+        listener = RecordingListener();
         deployment.Stop();
     }
 }

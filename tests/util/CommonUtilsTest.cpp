@@ -275,14 +275,39 @@ TEST_F(ProcessUtilsTest, ProcessIsFoundUnderItsDirectoryAndKilledByExactName)
 
     std::wstring upperCaseName = imageName_;
     std::transform(upperCaseName.begin(), upperCaseName.end(), upperCaseName.begin(), ::towupper);
-    EXPECT_EQ(KillProcessesByName(upperCaseName), 0);
-    EXPECT_EQ(KillProcessesByName(imageName_.substr(0, imageName_.size() - 4)), 0);
+    const std::vector<std::wstring> ours{SystemPath(L"elsewhere"), directory_};
+    EXPECT_EQ(KillProcessesByName(upperCaseName, ours), 0);
+    EXPECT_EQ(KillProcessesByName(imageName_.substr(0, imageName_.size() - 4), ours), 0);
+    EXPECT_EQ(KillProcessesByName(imageName_, {SystemPath(L"elsewhere")}), 0);
     EXPECT_EQ(first.Wait(0), platform::kWaitTimeout);
 
-    EXPECT_EQ(KillProcessesByName(imageName_), 2);
+    EXPECT_EQ(KillProcessesByName(imageName_, ours), 2);
     EXPECT_EQ(first.Wait(20000), platform::kWaitObject0);
     EXPECT_EQ(second.Wait(20000), platform::kWaitObject0);
     EXPECT_EQ(FindProcessUnderDir(directory_), 0u);
+}
+
+// Run as root, the installer could end anybody's program: a process of another user whose
+// image lies under the directory is neither found nor ended.
+TEST_F(ProcessUtilsTest, AnotherUsersProcessIsNeverFoundNorEnded)
+{
+    std::filesystem::permissions(host_, std::filesystem::perms::all);
+    for (auto dir = host_.parent_path(); dir != dir.root_path(); dir = dir.parent_path()) {
+        std::filesystem::permissions(dir, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
+    auto other = platform::CreateProcess(L"Z:\\usr\\bin\\setpriv",
+                                         L"setpriv --reuid=65534 --regid=65534 --clear-groups \"" +
+                                             platform::Utf8ToWide(HostPath("bin/" + platform::WideToUtf8(imageName_)).string()) +
+                                             L"\" 120");
+    ASSERT_NE(other, nullptr);
+    started_.push_back(std::move(other));
+    if (!RunsSleeper(*started_.back())) {
+        GTEST_SKIP() << "starting a process as another user needs root";
+    }
+
+    EXPECT_EQ(FindProcessUnderDir(directory_), 0u);
+    EXPECT_EQ(KillProcessesByName(imageName_, {directory_}), 0);
+    EXPECT_EQ(started_.back()->Wait(0), platform::kWaitTimeout);
 }
 
 TEST_F(ProcessUtilsTest, RunProgramStartsWithoutWaitingOrReportsTheError)

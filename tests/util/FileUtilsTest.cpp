@@ -115,15 +115,28 @@ TEST_F(FileUtilsTest, CreateDirByVnCreatesEveryMissingLevel)
     EXPECT_FALSE(fs::exists(HostPath("net")));
 }
 
-TEST_F(FileUtilsTest, CreateEmptyFileMakesParentsAndTruncates)
+// A name planted before the program runs, a symbolic link to someone's file above all, is
+// neither followed nor truncated: the program takes the next free name.
+TEST_F(FileUtilsTest, CreateFreshFileNeverOpensANameThatExists)
 {
-    ASSERT_TRUE(CreateEmptyFile(SystemPath(L"x\\y\\empty.tvdt")));
-    EXPECT_EQ(fs::file_size(HostPath("x/y/empty.tvdt")), 0u);
+    WriteHostFile(HostPath("victim.txt"), "someone's data");
+    fs::create_symlink(HostPath("victim.txt"), HostPath("probe.tvvn"));
+    WriteHostFile(HostPath("probe_1.tvvn"), "older");
 
-    WriteHostFile(HostPath("full.txt"), "content");
-    ASSERT_TRUE(CreateEmptyFile(SystemPath(L"full.txt")));
-    EXPECT_EQ(ReadHostFile(HostPath("full.txt")), "");
-    EXPECT_FALSE(CreateEmptyFile(directory_));
+    platform::File file;
+    const std::wstring created = CreateFreshFile(SystemPath(L"probe"), L".tvvn", file);
+    EXPECT_EQ(created, SystemPath(L"probe_2.tvvn"));
+    ASSERT_TRUE(file.IsOpen());
+    std::size_t written = 0;
+    EXPECT_TRUE(file.Write("ours", 4, written));
+    file.Close();
+    EXPECT_EQ(ReadHostFile(HostPath("victim.txt")), "someone's data");
+    EXPECT_EQ(ReadHostFile(HostPath("probe_1.tvvn")), "older");
+    EXPECT_EQ(ReadHostFile(HostPath("probe_2.tvvn")), "ours");
+
+    EXPECT_EQ(CreateFreshFile(SystemPath(L"missing\\dir\\probe"), L".tvvn", file), L"");
+    EXPECT_TRUE(CanWriteDir(directory_));
+    EXPECT_EQ(ReadHostFile(HostPath("victim.txt")), "someone's data");
 }
 
 TEST_F(FileUtilsTest, DeleteFileIfExists)
