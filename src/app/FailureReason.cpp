@@ -46,7 +46,7 @@ FailureReason::Reason FailureReason::Describe(std::int32_t et, std::int32_t ec, 
     if (et == kResultUser && (ec == kUserAnswerRefused || ec == kUserAnswerTooLarge)) {
         // Every path gave a refused answer: trying them again soon would give the same answers.
         return {context.refusal.empty() ? std::wstring(L"the installer's configuration was refused") : context.refusal,
-                true};
+                true, true};
     }
     if (et == kResultUser && ec == CDownloadTask::kCodeNoSource) {
         return {L"no download source is left: every source of the package failed (code 809)", false};

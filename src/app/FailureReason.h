@@ -17,7 +17,11 @@ public:
     struct Reason {
         std::wstring text;
         bool final = false;   // retrying cannot succeed
+        bool configurationRefused = false;
     };
+
+    // What the window says when every path gave a configuration the installer refused.
+    static constexpr const wchar_t* kRefusedPrompt = L"the installer's configuration could not be verified";
 
     static Reason Describe(std::int32_t et, std::int32_t ec, const Context& context);
 };

@@ -437,8 +437,9 @@ void CMainDlg::OnUpdaterError(std::int32_t et, std::int32_t ec)
         return;
     }
     promptAllowed_ = false;
-    const SkinUI::UINT result = ShowPrompt(kPromptTitle, L"连接超时，请检查网络是否正常", L"重试", L"",
-                                           FormatW(L"code:%d type:%d", ec, et), true, false);
+    const SkinUI::UINT result =
+        ShowPrompt(kPromptTitle, reason.configurationRefused ? FailureReason::kRefusedPrompt : L"连接超时，请检查网络是否正常",
+                   L"重试", L"", FormatW(L"code:%d type:%d", ec, et), true, false);
     if (result == 1) {
         StartDownload();
     }

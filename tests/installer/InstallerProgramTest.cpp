@@ -12,6 +12,8 @@
 #include "platform/DisplayWindows.h"
 #include "platform/NamedMutex.h"
 #include "platform/PathMapping.h"
+#include "platform/ProfileFile.h"
+#include "platform/ShellFolders.h"
 #include "platform/Process.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/TextConversion.h"
@@ -20,6 +22,7 @@
 #include "support/InstallerSandbox.h"
 #include "support/TestHome.h"
 #include "tools/LocalDeployment.h"
+#include "util/CommonUtils.h"
 
 namespace {
 
@@ -123,6 +126,47 @@ TEST_F(InstallerProgramTest, FailedSilentInstallExitsNonZeroWithTheReason)
     EXPECT_NE(onTerminal.output.find("vnminiinstall: failed: the downloaded package is damaged"), std::string::npos)
         << onTerminal.output;
     EXPECT_TRUE(LauncherRuns().empty());
+}
+
+// A launcher detected at D:\Old says nothing about D:\Data: installing there deletes none of
+// its files and ends none of its programs, and D:\Old is left as it was.
+TEST_F(InstallerProgramTest, SilentInstallBesideADetectedLauncherLeavesTheChosenDirectorysDataAlone)
+{
+    StartDeployment();
+    const fs::path old = sandbox_.Root() / "d" / "Old";
+    const fs::path data = sandbox_.Root() / "d" / "Data";
+    fs::create_directories(old);
+    fs::copy_file(VNMINI_SAMPLE_LAUNCHER, old / "TovikLauncher.exe");
+    std::ofstream(old / "GameSettings.ini") << "old";
+    const std::wstring folder = CommonUtils::SpecialFolder(platform::kCsidlCommonDocuments) + L"\\TovikLauncher";
+    fs::create_directories(*platform::ToHostPath(folder));
+    platform::WritePrivateProfileString(L"Tovik-Launcher", L"InstallPath", L"D:\\Old\\TovikLauncher.exe",
+                                        folder + L"\\TovikLaucher.ini");
+    for (const char* dir : {"bin", "patch", "tools"}) {
+        fs::create_directories(data / dir);
+    }
+    for (const char* file : {"uninst.exe", "GameSettings.ini", "preference.ini", "bin/a", "patch/b"}) {
+        std::ofstream(data / file) << "someone's";
+    }
+    fs::copy_file(VNMINI_SAMPLE_LAUNCHER, data / "tools" / "tool.exe");
+    std::unique_ptr<platform::Process> tool;
+    {
+        ScopedEnvironment stay("VNMINI_SAMPLE_STAY_MS", "60000");
+        tool = platform::CreateProcess(L"D:\\Data\\tools\\tool.exe", L"tool.exe");
+    }
+    ASSERT_NE(tool, nullptr);
+
+    const RunResult result = Run("-h -r 0 -p 'D:\\Data'");
+
+    EXPECT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_EQ(tool->Wait(0), platform::kWaitTimeout);
+    tool->Terminate(0);
+    tool->Wait(5000);
+    for (const char* file : {"uninst.exe", "GameSettings.ini", "preference.ini", "bin/a", "patch/b"}) {
+        EXPECT_EQ(testsupport::ReadFileBytes(data / file), "someone's") << file;
+    }
+    EXPECT_TRUE(fs::exists(data / "TovikLauncher.exe"));
+    EXPECT_EQ(testsupport::ReadFileBytes(old / "GameSettings.ini"), "old");
 }
 
 // Without a display a window would wait for ever for a click no one can make; a command line

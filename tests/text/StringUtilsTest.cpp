@@ -18,6 +18,22 @@ TEST(StringUtilsTest, ConvertsBetweenWideAndNarrowText)
     EXPECT_EQ(Utf8ToWide(""), L"");
 }
 
+// A server that writes its answer with a byte-order mark, or as UTF-16, means the same text.
+TEST(StringUtilsTest, TextBytesReadTheSameWhateverTheirEncoding)
+{
+    const std::string utf8 = "[Install]\r\nVersion=1.0 版\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : WideToUtf16(Utf8ToWide(utf8))) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    EXPECT_EQ(TextBytesToUtf8(utf8), utf8);
+    EXPECT_EQ(TextBytesToUtf8("\xEF\xBB\xBF" + utf8), utf8);
+    EXPECT_EQ(TextBytesToUtf8(utf16), utf8);
+    EXPECT_EQ(TextBytesToUtf8(utf16 + "\x41"), utf8) << "a dangling odd byte is dropped";
+    EXPECT_EQ(TextBytesToUtf8(""), "");
+}
+
 TEST(StringUtilsTest, TextWithoutEncodingIsReplaced)
 {
     const std::wstring loneSurrogate{L'a', static_cast<wchar_t>(0xD800), L'b'};
