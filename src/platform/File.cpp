@@ -97,7 +97,7 @@ bool File::Open(std::wstring_view path, const FileOpenMode& mode)
     if (!mode.inheritable) {
         flags |= O_CLOEXEC;
     }
-    const int descriptor = ::open(host->c_str(), flags, 0666);
+    const int descriptor = ::open(host->c_str(), flags, mode.ownerOnly ? 0600 : 0666);
     if (descriptor < 0) {
         SetLastErrorFromErrno(&*host);
         return false;

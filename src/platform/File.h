@@ -28,6 +28,7 @@ struct FileOpenMode {
     FileShare share = FileShare::ReadWrite;
     FileCreation creation = FileCreation::OpenExisting;
     bool inheritable = false;  // kept open across the start of a child process
+    bool ownerOnly = false;    // a file it creates is readable by its owner alone (a private key)
 };
 
 class File {

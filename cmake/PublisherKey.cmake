@@ -1,0 +1,46 @@
+# The publisher's public keys the installer trusts, compiled into vn_util from PEM files: one
+# path, or a semicolon list while keys rotate. The default is the local deployment's demo key,
+# whose private half is committed beside it, so such a build trusts answers anyone can sign.
+set(VNMINI_DEMO_PUBLISHER_KEY ${PROJECT_SOURCE_DIR}/tools/keys/demo-publisher-public.pem)
+set(VNMINI_PUBLISHER_KEY ${VNMINI_DEMO_PUBLISHER_KEY} CACHE STRING
+    "PEM public key(s) of the publisher that the installer trusts (a path or a semicolon list; relative to the source tree)")
+
+# Writes util's BuiltInPublisherKeys.inc into the build tree and lets `target` include it.
+function(vnmini_embed_publisher_keys target)
+  if(NOT VNMINI_PUBLISHER_KEY)
+    message(FATAL_ERROR "VNMINI_PUBLISHER_KEY is empty: name at least one PEM public key")
+  endif()
+  file(READ ${VNMINI_DEMO_PUBLISHER_KEY} demo_pem)
+  set(includes_demo false)
+  set(pem_literals "")
+  foreach(given IN LISTS VNMINI_PUBLISHER_KEY)
+    # A relative path is taken from the top of the source tree.
+    get_filename_component(path ${given} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "VNMINI_PUBLISHER_KEY: ${path} does not exist")
+    endif()
+    file(READ ${path} pem)
+    if(pem MATCHES "PRIVATE KEY-----")
+      message(FATAL_ERROR "VNMINI_PUBLISHER_KEY: ${path} is a private key; name the public key")
+    endif()
+    if(NOT pem MATCHES "^-----BEGIN PUBLIC KEY-----\r?\n[A-Za-z0-9+/=\r\n]+-----END PUBLIC KEY-----\r?\n?$")
+      message(FATAL_ERROR "VNMINI_PUBLISHER_KEY: ${path} is not one PEM public key")
+    endif()
+    if(pem STREQUAL demo_pem)
+      set(includes_demo true)
+    endif()
+    string(APPEND pem_literals "    R\"pem(${pem})pem\",\n")
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+  endforeach()
+  if(includes_demo)
+    message(STATUS "vnmini: the installer trusts the DEMO publisher key (${VNMINI_DEMO_PUBLISHER_KEY}); "
+                   "anyone can sign for it. Set -DVNMINI_PUBLISHER_KEY=<public.pem> for a release build.")
+  else()
+    message(STATUS "vnmini: the installer trusts the publisher key(s) ${VNMINI_PUBLISHER_KEY}")
+  endif()
+  set(VNMINI_BUILT_IN_KEY_PEMS "${pem_literals}")
+  set(VNMINI_BUILT_IN_KEYS_INCLUDE_DEMO ${includes_demo})
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated/${target})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/BuiltInPublisherKeys.inc.in ${generated}/BuiltInPublisherKeys.inc @ONLY)
+  target_include_directories(${target} PRIVATE ${generated})
+endfunction()
