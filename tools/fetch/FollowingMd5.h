@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,10 +12,10 @@ namespace fetch {
 
 // The MD5 of a file that is still being written, computed on a thread of its own while the
 // download runs: the owner tells it how far the file is final (Advance: every byte below that
-// offset is written and never written again), and it hashes up to there. Finish(path) hashes
-// the rest of the file now at `path` (the data file moved into place keeps its bytes) and
-// returns the lowercase hex digest. The owner's thread calls everything; the hashing thread
-// only reads the file.
+// offset is written and never written again), and it hashes up to there. Finish(path) returns
+// the lowercase hex digest of the file now at `path`: the rest of it when it is the file hashed
+// so far (the data file moved into place keeps its bytes), all of it when it is another one.
+// The owner's thread calls everything; the hashing thread only reads the file.
 class FollowingMd5 {
 public:
     explicit FollowingMd5(std::string dataPath);
@@ -31,12 +30,14 @@ public:
 private:
     void Run();
     void Stop();
+    // Hashes from `hashed_` to the end of the file; false on a read error.
+    bool HashRest();
 
     std::string dataPath_;
     std::atomic<std::int64_t> final_{0};
     std::atomic<bool> stop_{false};
     // The hashing thread's own; the owner reads them after joining it.
-    std::ifstream in_;
+    int descriptor_ = -1;
     std::int64_t hashed_ = 0;
     bool failed_ = false;
     std::unique_ptr<Md5> md5_;
