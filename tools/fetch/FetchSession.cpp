@@ -125,7 +125,7 @@ int FetchSession::Verdict(const std::string& hostPath) const
     if (et_ != 0 || ec_ != 0) {
         return kExitFailed;
     }
-    const std::string actual = md5_->Finish(hostPath);
+    const std::string actual = md5_->Finish(systemPath_);
     if (actual != options_.md5) {
         std::fprintf(stderr, "vnmini-fetch: MD5 %s, expected %s\n", actual.c_str(), options_.md5.c_str());
         return kExitWrongMd5;
@@ -201,7 +201,7 @@ int FetchSession::Run()
     DASetDownloadCallbacks(&FetchSession::OnProgress, &FetchSession::OnCompleted);
     const auto httpTimer = platform::SetTimer(nullptr, 0, kHttpTimerMs, HttpTimerProc);
     // Hashing the part already final while the rest downloads keeps the check off the end.
-    md5_ = std::make_unique<FollowingMd5>(hostPath + ".tvdt");
+    md5_ = std::make_unique<FollowingMd5>(systemPath_ + L".tvdt");
     const auto md5Timer = platform::SetTimer(nullptr, 0, kMd5TimerMs, nullptr);
     DAAddDownloadTask(Utf8ToWide(options_.url).c_str(), Utf8ToWide(options_.ips).c_str(),
                       Utf8ToWide(options_.cdnHost).c_str(), options_.cdnMinSpeed, systemPath_.c_str(),

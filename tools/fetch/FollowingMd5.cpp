@@ -1,11 +1,6 @@
 #include "FollowingMd5.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <string_view>
 #include <vector>
@@ -17,27 +12,16 @@ namespace {
 constexpr std::size_t kChunkBytes = 1 << 20;
 constexpr auto kIdleWait = std::chrono::milliseconds(5);
 
-bool SameFile(int first, int second)
+// Reads up to `count` bytes at `offset`; false on an error.
+bool ReadAt(platform::File& file, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got)
 {
-    struct stat a {};
-    struct stat b {};
-    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Reads up to `count` bytes at `offset`; the bytes read, or -1 on an error.
-ssize_t ReadAt(int descriptor, char* buffer, std::size_t count, std::int64_t offset)
-{
-    while (true) {
-        const ssize_t got = ::pread(descriptor, buffer, count, static_cast<off_t>(offset));
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
+    std::uint64_t position = 0;
+    return file.Seek(offset, platform::SeekOrigin::Begin, position) && file.Read(buffer, count, got);
 }
 
 }  // namespace
 
-FollowingMd5::FollowingMd5(std::string dataPath) : dataPath_(std::move(dataPath)), md5_(std::make_unique<Md5>())
+FollowingMd5::FollowingMd5(std::wstring dataPath) : dataPath_(std::move(dataPath)), md5_(std::make_unique<Md5>())
 {
     thread_ = std::thread([this] { Run(); });
 }
@@ -45,9 +29,6 @@ FollowingMd5::FollowingMd5(std::string dataPath) : dataPath_(std::move(dataPath)
 FollowingMd5::~FollowingMd5()
 {
     Stop();
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
 }
 
 void FollowingMd5::Advance(std::int64_t finalBytes)
@@ -74,13 +55,13 @@ void FollowingMd5::Run()
             std::this_thread::sleep_for(kIdleWait);
             continue;
         }
-        if (descriptor_ < 0) {
-            descriptor_ = ::open(dataPath_.c_str(), O_RDONLY | O_CLOEXEC);
-            failed_ = descriptor_ < 0;
+        if (!file_.IsOpen()) {
+            failed_ = !file_.Open(dataPath_, {});
             continue;
         }
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(available, kChunkBytes));
-        if (ReadAt(descriptor_, buffer.data(), wanted, hashed_) != static_cast<ssize_t>(wanted)) {
+        std::size_t got = 0;
+        if (!ReadAt(file_, buffer.data(), wanted, hashed_, got) || got != wanted) {
             failed_ = true;
             break;
         }
@@ -93,35 +74,30 @@ bool FollowingMd5::HashRest()
 {
     std::vector<char> buffer(kChunkBytes);
     while (true) {
-        const ssize_t got = ReadAt(descriptor_, buffer.data(), buffer.size(), hashed_);
-        if (got < 0) {
+        std::size_t got = 0;
+        if (!ReadAt(file_, buffer.data(), buffer.size(), hashed_, got)) {
             return false;
         }
         if (got == 0) {
             return true;
         }
-        md5_->Update(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-        hashed_ += got;
+        md5_->Update(std::string_view(buffer.data(), got));
+        hashed_ += static_cast<std::int64_t>(got);
     }
 }
 
-std::string FollowingMd5::Finish(const std::string& finishedPath)
+std::string FollowingMd5::Finish(const std::wstring& finishedPath)
 {
     Stop();
-    const int finished = ::open(finishedPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (finished < 0) {
-        return {};
-    }
     // What was hashed counts only when it is the file at the final name now: another run may
     // have put its own file there, or the data file that was read may never have been moved.
-    if (failed_ || descriptor_ < 0 || !SameFile(descriptor_, finished)) {
+    if (failed_ || !file_.IsOpen() || !file_.IsNamedBy(finishedPath)) {
         md5_ = std::make_unique<Md5>();
         hashed_ = 0;
+        if (!file_.Open(finishedPath, {})) {
+            return {};
+        }
     }
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-    descriptor_ = finished;
     return HashRest() ? md5_->HexDigest() : std::string();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/File.h"
 #include "util/Md5.h"
 
 namespace fetch {
@@ -15,17 +16,18 @@ namespace fetch {
 // offset is written and never written again), and it hashes up to there. Finish(path) returns
 // the lowercase hex digest of the file now at `path`: the rest of it when it is the file hashed
 // so far (the data file moved into place keeps its bytes), all of it when it is another one.
-// The owner's thread calls everything; the hashing thread only reads the file.
+// Paths are system paths. The owner's thread calls everything; the hashing thread only reads
+// the file.
 class FollowingMd5 {
 public:
-    explicit FollowingMd5(std::string dataPath);
+    explicit FollowingMd5(std::wstring dataPath);
     ~FollowingMd5();
     FollowingMd5(const FollowingMd5&) = delete;
     FollowingMd5& operator=(const FollowingMd5&) = delete;
 
     void Advance(std::int64_t finalBytes);
     // Empty when the file cannot be read.
-    std::string Finish(const std::string& finishedPath);
+    std::string Finish(const std::wstring& finishedPath);
 
 private:
     void Run();
@@ -33,11 +35,11 @@ private:
     // Hashes from `hashed_` to the end of the file; false on a read error.
     bool HashRest();
 
-    std::string dataPath_;
+    std::wstring dataPath_;
     std::atomic<std::int64_t> final_{0};
     std::atomic<bool> stop_{false};
     // The hashing thread's own; the owner reads them after joining it.
-    int descriptor_ = -1;
+    platform::File file_;
     std::int64_t hashed_ = 0;
     bool failed_ = false;
     std::unique_ptr<Md5> md5_;
