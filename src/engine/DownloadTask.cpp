@@ -448,16 +448,22 @@ void CDownloadTask::Finish(std::int32_t et, std::int32_t ec)
     if (running_) {
         StopTask();
     }
+    if (et == kTypeDataFile) {
+        // Only the file this task holds is its to remove.
+        const bool removed =
+            ec == static_cast<std::int32_t>(platform::kErrorDiskFull) && dataFile_.IsNamedBy(DataPath());
+        if (removed) {
+            FileUtils::DeleteFileIfExists(DataPath());
+            DeleteTaskMeta();
+            VN_ERRO(L"disk full: data and meta files removed %s", DataPath().c_str());
+        }
+        log_->RecordDataFileFault(ec, removed);
+    }
     log_->SetFinished();
     log_->BuildAndHandOver();
     CDownloadTaskQueue::Instance()->RemoveLog(log_.Get());
     if (et == 0) {
         et = PlaceFinishedFile();
-    } else if (et == kTypeDataFile && ec == static_cast<std::int32_t>(platform::kErrorDiskFull) &&
-               dataFile_.IsOpen()) {
-        FileUtils::DeleteFileIfExists(DataPath());
-        DeleteTaskMeta();
-        VN_ERRO(L"disk full: data and meta files removed %s", DataPath().c_str());
     }
     // Released only now: the lock went with the data file to its final name.
     dataFile_.Close();
