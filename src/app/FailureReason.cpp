@@ -43,6 +43,11 @@ FailureReason::Reason FailureReason::Describe(std::int32_t et, std::int32_t ec, 
     if (et == kResultSys) {
         return DataFileReason(ec, context);
     }
+    if (ec == 0) {
+        return {FormatW(L"the downloaded package could not be moved into place in %s (error %d)",
+                        context.installDir.c_str(), et),
+                true};
+    }
     if (et == kResultUser && (ec == kUserAnswerRefused || ec == kUserAnswerTooLarge)) {
         // Every path gave a refused answer: trying them again soon would give the same answers.
         return {context.refusal.empty() ? std::wstring(L"the installer's configuration was refused") : context.refusal,

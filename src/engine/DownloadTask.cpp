@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/FileEx.h"
 #include "engine/DownloadTaskQueue.h"
 #include "engine/TaskLog.h"
+#include "http/ResultPair.h"
 #include "logger/Log.h"
 #include "peer/DownloadPeer.h"
 #include "peer/HttpDownloadPeer.h"
@@ -22,6 +22,16 @@ namespace {
 
 constexpr std::uint32_t kMoveRetries = 10;
 constexpr std::int32_t kFileNotFound = 2;
+// Each claim may find the file moved away by the task that held it until then.
+constexpr std::uint32_t kClaimAttempts = 3;
+
+// Failures to claim or size the data file that have a reason of their own (type 4); any other
+// one is a failed creation (3, 6).
+bool IsDataFileFault(platform::ErrorCode code)
+{
+    return code == platform::kErrorDiskFull || code == platform::kErrorAccessDenied ||
+           code == platform::kErrorCantResolveFilename || code == platform::kErrorLockViolation;
+}
 
 bool IsHttpPeer(const CDownloadPeer* peer)
 {
@@ -79,9 +89,24 @@ bool CDownloadTask::StartTask()
         VN_ERRO(L"StartTask error 状态错误 %s", FinalPath().c_str());
         return false;
     }
-    if (fileSize_ <= 0) {
+    if (fileSize_ <= 0 || fileSize_ > kMaxFileSize) {
         VN_ERRO(L"下载任务大小无效 %s %lld", FinalPath().c_str(), fileSize_);
         OnTaskCompleted(kCodeInvalidSize);
+        return false;
+    }
+    if (platform::IsSymbolicLink(MetaPath())) {
+        VN_ERRO(L"meta file is a symbolic link, refused %s", MetaPath().c_str());
+        EndWithDataFileFault(static_cast<std::int32_t>(platform::kErrorCantResolveFilename));
+        return false;
+    }
+    if (!ClaimDataFile()) {
+        const platform::ErrorCode code = platform::GetLastError();
+        VN_ERRO(L"[CreateEmptyFile]打开错误 %d:%d %s", 1, static_cast<std::int32_t>(code), DataPath().c_str());
+        if (IsDataFileFault(code)) {
+            EndWithDataFileFault(static_cast<std::int32_t>(code));
+        } else {
+            OnTaskCompleted(kCodeCreateFailed);
+        }
         return false;
     }
     running_ = true;
@@ -90,8 +115,8 @@ bool CDownloadTask::StartTask()
     CleanUp();
     const bool resumable = LoadTaskMeta();
     log_->RecordStart(url_);
-    if (!resumable || !platform::PathFileExists(DataPath())) {
-        if (FileUtils::FileSize(FinalPath()) == fileSize_) {
+    if (!resumable) {
+        if (FinalFileComplete()) {
             log_->SetNoUpload();
             VN_ERRO(L"最终文件大小等于预期大小，认为已经完成 %s %lld", FinalPath().c_str(), fileSize_);
             keepFinalFile_ = true;
@@ -99,8 +124,13 @@ bool CDownloadTask::StartTask()
             return true;
         }
         if (!CreateEmptyFile()) {
+            const platform::ErrorCode code = platform::GetLastError();
             VN_ERRO(L"创建空文件失败 %s %lld", DataPath().c_str(), fileSize_);
-            OnTaskCompleted(kCodeCreateFailed);
+            if (IsDataFileFault(code)) {
+                EndWithDataFileFault(static_cast<std::int32_t>(code));
+            } else {
+                OnTaskCompleted(kCodeCreateFailed);
+            }
             return false;
         }
         gapList_.Clear();
@@ -115,23 +145,55 @@ bool CDownloadTask::StartTask()
     return true;
 }
 
+bool CDownloadTask::ClaimDataFile()
+{
+    const platform::FileOpenMode create{platform::FileAccess::ReadWrite, platform::FileShare::ReadWrite,
+                                        platform::FileCreation::CreateNew};
+    const platform::FileOpenMode existing{platform::FileAccess::ReadWrite, platform::FileShare::ReadWrite,
+                                          platform::FileCreation::OpenExisting};
+    for (std::uint32_t attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        createdDataFile_ = dataFile_.Open(DataPath(), create);
+        if (!createdDataFile_) {
+            const platform::ErrorCode error = platform::GetLastError();
+            if (error != platform::kErrorFileExists && error != platform::kErrorAlreadyExists) {
+                return false;
+            }
+            if (!dataFile_.Open(DataPath(), existing)) {
+                if (platform::GetLastError() == platform::kErrorFileNotFound) {
+                    continue;
+                }
+                return false;
+            }
+        }
+        if (!dataFile_.LockExclusive()) {
+            const platform::ErrorCode error = platform::GetLastError();
+            dataFile_.Close();
+            platform::SetLastError(error);
+            return false;
+        }
+        if (dataFile_.IsNamedBy(DataPath())) {
+            return true;
+        }
+        dataFile_.Close();
+    }
+    platform::SetLastError(platform::kErrorLockViolation);
+    return false;
+}
+
 bool CDownloadTask::CreateEmptyFile()
 {
-    CFileEx file;
-    CFileExException error;
-    if (!file.Open(DataPath(), 0xB0C2, &error)) {
-        VN_ERRO(L"[CreateEmptyFile]打开错误 %d:%d %s", 1, error.Code(), DataPath().c_str());
-        return false;
-    }
-    try {
-        file.SetLength(static_cast<std::uint64_t>(fileSize_));
-        file.Close();
-    } catch (const CFileExException& exception) {
-        VN_ERRO(L"CDownloadTask::SetLength %s %lld %d:%d", DataPath().c_str(), fileSize_, 1, exception.Code());
-        file.Abort();
+    std::uint64_t position = 0;
+    if (!dataFile_.Seek(fileSize_, platform::SeekOrigin::Begin, position) || !dataFile_.SetEndOfFile()) {
+        VN_ERRO(L"CDownloadTask::SetLength %s %lld %d:%d", DataPath().c_str(), fileSize_, 1,
+                static_cast<std::int32_t>(platform::GetLastError()));
         return false;
     }
     return true;
+}
+
+bool CDownloadTask::FinalFileComplete() const
+{
+    return !platform::IsSymbolicLink(FinalPath()) && FileUtils::FileSize(FinalPath()) == fileSize_;
 }
 
 bool CDownloadTask::StopTask()
@@ -141,8 +203,10 @@ bool CDownloadTask::StopTask()
         return false;
     }
     running_ = false;
+    // The requests stop before the record is saved, so that it counts every byte they wrote.
     for (const auto& peer : peers_) {
         AddSourceTime(peer.get());
+        peer->StopBlock();
     }
     SaveTaskMeta();
     CleanUp();
@@ -350,6 +414,10 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
             OnTaskCompleted(0);
             return;
         }
+    } else if (et == kResultSys) {
+        // The data file failed, not the source: another source would fail the same way.
+        EndWithDataFileFault(ec);
+        return;
     } else {
         OnSourceFailed(peer, et, ec);
     }
@@ -364,15 +432,41 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
 
 void CDownloadTask::OnTaskCompleted(std::int32_t ec)
 {
+    Finish(ec != 0 ? kTypeFailed : 0, ec);
+}
+
+void CDownloadTask::EndWithDataFileFault(std::int32_t code)
+{
+    VN_ERRO(L"data file cannot be used or written %s error:%d", DataPath().c_str(), code);
+    Finish(kTypeDataFile, code);
+}
+
+void CDownloadTask::Finish(std::int32_t et, std::int32_t ec)
+{
     log_->RecordCompleted(ec);
-    resultStatus_ = ec == 0 ? 1 : 2;
+    resultStatus_ = et == 0 && ec == 0 ? 1 : 2;
     if (running_) {
         StopTask();
+    }
+    if (et == kTypeDataFile) {
+        // Only the file this task holds is its to remove.
+        const bool removed =
+            ec == static_cast<std::int32_t>(platform::kErrorDiskFull) && dataFile_.IsNamedBy(DataPath());
+        if (removed) {
+            FileUtils::DeleteFileIfExists(DataPath());
+            DeleteTaskMeta();
+            VN_ERRO(L"disk full: data and meta files removed %s", DataPath().c_str());
+        }
+        log_->RecordDataFileFault(ec, removed);
     }
     log_->SetFinished();
     log_->BuildAndHandOver();
     CDownloadTaskQueue::Instance()->RemoveLog(log_.Get());
-    const std::int32_t et = ec != 0 ? 3 : PlaceFinishedFile();
+    if (et == 0) {
+        et = PlaceFinishedFile();
+    }
+    // Released only now: the lock went with the data file to its final name.
+    dataFile_.Close();
     if (completionCallback_ != nullptr) {
         completionCallback_(userData_, et, ec);
     }
@@ -459,8 +553,10 @@ TaskLog::Statistics CDownloadTask::ReportStatistics() const
 bool CDownloadTask::LoadTaskMeta()
 {
     gapList_.Clear();
+    // Loaded even beside a data file just made, as it sets the path of later saves; but a
+    // record then describes some other file's bytes.
     const auto result = meta_.Load(MetaPath(), fileHash_, fileSize_);
-    if (result != CTaskMetaFile::LoadResult::kResumable) {
+    if (result != CTaskMetaFile::LoadResult::kResumable || createdDataFile_) {
         VN_INFO(L"无任务断点信息 %s", DataPath().c_str());
         return false;
     }

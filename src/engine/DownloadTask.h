@@ -10,6 +10,7 @@
 #include "engine/TaskLog.h"
 #include "engine/TaskMetaFile.h"
 #include "peer/DownloadBlock.h"
+#include "platform/File.h"
 #include "thread/RefPtr.h"
 
 class CDownloadPeer;
@@ -28,6 +29,10 @@ using DownloadCompletionCallback = void (*)(std::uintptr_t userData, std::int32_
 // the final path and calls the completion callback. Which sources it uses and when the CDN
 // source joins is the source policy (DownloadTaskSources.cpp).
 //
+// The task holds the data file open and exclusively locked from start to end (after the move,
+// under its final name), so a second task on the same file, in this process or another, fails
+// at once instead of writing into it. A data or meta file that is a symbolic link is refused.
+//
 // Created, started, ticked, cancelled and deleted by the task queue, on the main thread. A
 // task deletes itself in OnTaskCompleted: whoever calls StartTask, OnRangeCompleted or
 // OnTaskCompleted returns right after, touching nothing of the task.
@@ -40,10 +45,18 @@ public:
     static constexpr std::int32_t kMaxPeers = 3;
     static constexpr std::uint32_t kNoPeerTimeoutMs = 10000;
     static constexpr std::uint32_t kSlowSourcesMs = 20000;
+    // Larger files are refused before a data file of their size is made.
+    static constexpr std::int64_t kMaxFileSize = 64LL << 30;
+    // Completion types: failed with one of the codes below, and the data file could not be used
+    // or written: a system error, the Win32 error as code (112 disk full, 5 access denied, 1921
+    // a symbolic link refused, 33 another task or process holds the file), the same type as
+    // every system failure of the transport.
+    static constexpr std::int32_t kTypeFailed = 3;
+    static constexpr std::int32_t kTypeDataFile = 1;
     // Completion codes (type 3).
     static constexpr std::int32_t kCodeCreateFailed = 6;
     static constexpr std::int32_t kCodeNoSource = 809;
-    // The size given is not positive: no block could ever be cut.
+    // The size given is not positive or above kMaxFileSize.
     static constexpr std::int32_t kCodeInvalidSize = 810;
 
     CDownloadTask(const std::wstring& url, const std::wstring& ipListText, const std::wstring& cdnHost,
@@ -65,6 +78,7 @@ public:
     // False when the task has had no peer for more than kNoPeerTimeoutMs.
     bool Tick();
     void OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::int32_t ec);
+    // Type 3 for a failure code, 0 (or the error of the final move) for success.
     void OnTaskCompleted(std::int32_t ec);
     void RecordPause();
 
@@ -109,7 +123,15 @@ public:
 
 private:
     void CleanUp();
+    // Opens (creating it when missing) and locks the data file; false with the last error set.
+    bool ClaimDataFile();
     bool CreateEmptyFile();
+    // A complete file already at the final path, not a link to one.
+    bool FinalFileComplete() const;
+    // Ends the task with type 4: the data file cannot be used or written. On a full disk the
+    // data and meta files only hold space and go.
+    void EndWithDataFileFault(std::int32_t code);
+    void Finish(std::int32_t et, std::int32_t ec);
     bool LoadTaskMeta();
     void SaveTaskMeta();
     void DeleteTaskMeta();
@@ -158,4 +180,8 @@ private:
     std::string infoJson_;
     // The final file was found complete: it stays, and a stale data file is removed, not moved.
     bool keepFinalFile_ = false;
+    // Open and locked while the task runs.
+    platform::File dataFile_;
+    // The task made the data file: nothing in it or in an old meta file is worth resuming.
+    bool createdDataFile_ = false;
 };

@@ -85,6 +85,12 @@ void TaskLog::RecordCompleted(std::int32_t code)
     AddRecord(L"任务状态", FormatW(L"下载完成 code:%d", code));
 }
 
+void TaskLog::RecordDataFileFault(std::int32_t code, bool removed)
+{
+    AddRecord(L"任务状态", FormatW(L"数据文件无法使用或写入 error:%d%s", code,
+                                   removed ? L"，磁盘已满，已删除数据文件和断点文件" : L""));
+}
+
 void TaskLog::RecordPause(int percent, std::int64_t downloaded, std::int64_t speed)
 {
     AddRecord(L"任务状态", FormatW(L"暂停下载,%d%%,已下载%s,下载速度为%s/秒", percent, Size(downloaded).c_str(),

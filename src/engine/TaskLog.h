@@ -59,6 +59,9 @@ public:
     // "任务状态"
     void RecordStart(const std::wstring& url);
     void RecordCompleted(std::int32_t code);
+    // The data file could not be used or written (Win32 `code`); `removed`: it and the meta
+    // file were deleted, as they only held space on a full disk.
+    void RecordDataFileFault(std::int32_t code, bool removed);
     void RecordPause(int percent, std::int64_t downloaded, std::int64_t speed);
     // "选取源"; the two CDN switches are also logged.
     void RecordDomainSource(const std::wstring& host);

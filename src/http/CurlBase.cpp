@@ -48,6 +48,12 @@ CurlListener* CCurlBase::Listener() const
     return listenerAlive_ && *listenerAlive_ ? listener_ : nullptr;
 }
 
+std::uint64_t CCurlBase::BodyBytesTaken() const
+{
+    CCriticalLockGuard guard(&streamLock_);
+    return bodyBytesTaken_;
+}
+
 template <typename Call>
 std::size_t CCurlBase::CallWhileActive(Call call)
 {
@@ -71,7 +77,11 @@ std::size_t CCurlBase::WriteCallback(char* data, std::size_t size, std::size_t c
         return 0;
     }
     const CRefPtr<CCurlBase> hold(self);
-    const std::size_t taken = self->CallWhileActive([&] { return self->OnRecieveBody(data, size * count); });
+    const std::size_t taken = self->CallWhileActive([&] {
+        const std::size_t written = self->OnRecieveBody(data, size * count);
+        self->bodyBytesTaken_ += written;
+        return written;
+    });
     if (taken == 0) {
         return 0;
     }

@@ -41,6 +41,10 @@ public:
     void Deactivate() { active_.store(false); }
 
     void SetNotifyProgress(bool notify) { notifyProgress_ = notify; }
+    bool NotifiesProgress() const { return notifyProgress_; }
+    // The body bytes the sink has taken so far; final once the request is deactivated and its
+    // streams are closed.
+    std::uint64_t BodyBytesTaken() const;
     // Worker thread, once curl has finished the transfer and before its end is posted: the
     // bytes since the last notices, so that the notices add up to the whole body.
     void PostRemainingProgress();
@@ -74,6 +78,8 @@ private:
     CCurlWorkshop* workshop_;
     bool notifyProgress_ = false;
     std::uint64_t pendingBytes_ = 0;
+    // Guarded by the stream lock.
+    std::uint64_t bodyBytesTaken_ = 0;
     std::uint64_t pendingSentBytes_ = 0;
     std::uint32_t lastNotifyTick_ = 0;
     mutable CCriticalLock streamLock_;

@@ -13,6 +13,7 @@ namespace {
 // curl's own command-line tool reads in chunks of this size; the library's default of 16 KiB
 // costs a fifth more calls for a large body.
 constexpr long kReceiveBufferBytes = 102400;
+constexpr const char* kAllowedProtocols = "http,https";
 
 std::int64_t CodeOf(const ProtoValue& result, const wchar_t* typeName)
 {
@@ -100,6 +101,10 @@ bool CHttpBase::Prepare()
         return false;
     }
     request->ResetForAttempt();
+    // A URL from the network must not make curl read local files or speak another protocol,
+    // neither at first nor after a redirect.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_URL, WideToAnsi(BuildUrl()).c_str());
@@ -196,7 +201,19 @@ void CHttpBase::ReleaseCurl()
     }
     curl_->Deactivate();
     curl_->CloseStreams();
+    const std::uint64_t taken = curl_->NotifiesProgress() ? curl_->BodyBytesTaken() : 0;
     curl_ = nullptr;
+    const std::uint64_t unreported = taken > reportedBodyBytes_ ? taken - reportedBodyBytes_ : 0;
+    reportedBodyBytes_ = 0;
+    if (unreported > 0) {
+        OnData(static_cast<std::int64_t>(unreported));
+    }
+}
+
+void CHttpBase::OnBodyProgress(std::uint32_t bytes)
+{
+    reportedBodyBytes_ += bytes;
+    OnData(static_cast<std::int64_t>(bytes));
 }
 
 void CHttpBase::OnStarted()

@@ -50,12 +50,17 @@ public:
     virtual void Done(std::int32_t type, std::int32_t code) = 0;
     virtual void OnHeader(std::int32_t status, const ProtoValue& headers);
     virtual void OnData(std::int64_t bytes) { static_cast<void>(bytes); }
+    // A progress notice of received body bytes: counted, then handed to OnData.
+    void OnBodyProgress(std::uint32_t bytes);
 
     // Sent with the next attempt only.
     void AddHeaderLine(const std::string& line) { headerLines_.push_back(line); }
     void AddFormField(const std::string& name, const std::string& value) { formFields_.emplace_back(name, value); }
     void ClearFormFields() { formFields_.clear(); }
 
+    // Ends the attempt's transfer. Body bytes its sink took that no notice has reported yet go
+    // to OnData first (notices still queued for a released transfer are dropped), so that a
+    // withdrawn or cancelled attempt still counts every byte it wrote.
     void ReleaseCurl();
     // The URL with the query appended.
     std::wstring BuildUrl() const;
@@ -131,6 +136,9 @@ protected:
     bool redirected_ = false;
 
 private:
+    // Body bytes of the current attempt that reached OnData.
+    std::uint64_t reportedBodyBytes_ = 0;
+
     bool HasInvertedRange() const { return rangeEnd_ != 0 && rangeEnd_ < rangeStart_; }
     std::string RangeText() const;
 };

@@ -47,13 +47,15 @@ void CHttpMgr::OnCurlDone(const CRefPtr<CCurlBase>& request, std::int32_t curlCo
 void CHttpMgr::OnCurlRecvProgress(const CRefPtr<CCurlBase>& request, std::uint32_t bytes)
 {
     if (CHttpBase* owner = FindByCurl(request.Get())) {
-        owner->OnData(static_cast<std::int64_t>(static_cast<std::int32_t>(bytes)));
+        owner->OnBodyProgress(bytes);
     }
 }
 
 void CHttpMgr::OnCurlSendProgress(const CRefPtr<CCurlBase>& request, std::uint32_t bytes)
 {
-    OnCurlRecvProgress(request, bytes);
+    if (CHttpBase* owner = FindByCurl(request.Get())) {
+        owner->OnData(static_cast<std::int64_t>(static_cast<std::int32_t>(bytes)));
+    }
 }
 
 void CHttpMgr::OnCurlHeader(const CRefPtr<CCurlBase>& request, std::int32_t httpCode, const ProtoValue& headers)

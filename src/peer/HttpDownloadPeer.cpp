@@ -109,8 +109,9 @@ bool CHttpDownloadPeer::StartBlock(DownloadBlock* block)
 
 void CHttpDownloadPeer::StopBlock()
 {
-    block_ = nullptr;
+    // Stopped first, so that what the request wrote is counted in the block before it goes.
     Stop();
+    block_ = nullptr;
 }
 
 bool CHttpDownloadPeer::Stop()
@@ -254,6 +255,13 @@ void CHttpDownloadPeer::Done(std::int32_t type, std::int32_t code)
         code = ResultPairCode(classified);
     }
     result_.reset();
+    if (type == kResultOk && IsBlockShort()) {
+        // A body without a length ends when the connection does: a dropped one looks complete.
+        VN_INFO(L"CHttpDownloadFile::Done() 块未写完 %u/%lld url:%s", block_->completed, block_->Length(),
+                GetUrl().c_str());
+        type = kResultCurl;
+        code = CURLE_PARTIAL_FILE;
+    }
     const bool retryable = (type == kResultCurl && code != 0) ||
                            (type == kResultUser && (code == kUserIdleTimeout || code == kCodePinnedRedirect));
     if (retryable && attempts_ <= maxAttempts_) {
@@ -272,6 +280,11 @@ void CHttpDownloadPeer::Done(std::int32_t type, std::int32_t code)
     busy_ = false;
     ProtoValue info = EventInfo();
     Broadcast(kEventBlockDone, type, code, info);
+}
+
+bool CHttpDownloadPeer::IsBlockShort() const
+{
+    return block_ != nullptr && static_cast<std::int64_t>(block_->completed) < block_->Length();
 }
 
 void CHttpDownloadPeer::RetryLater(std::int32_t type, std::int32_t code)

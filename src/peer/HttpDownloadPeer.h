@@ -51,6 +51,8 @@ private:
     // Checks the answer to a range request; false after failing the request.
     bool AcceptRangeAnswer(std::int32_t status, const ProtoValue& headers);
     void FollowRedirect(const ProtoValue& headers);
+    // A block ends well only when every byte of it was written.
+    bool IsBlockShort() const;
     void RetryLater(std::int32_t type, std::int32_t code);
     void Broadcast(std::int32_t id, std::int32_t a, std::int32_t b, ProtoValue& info);
 

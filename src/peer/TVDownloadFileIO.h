@@ -16,8 +16,9 @@
 // reports afterwards never counts bytes a process crash could lose.
 class CTVDownloadFileIO : public OBaseStream {
 public:
-    // Create or open keeping content, read and write, shared for read and write, not inherited.
-    static constexpr std::uint32_t kOpenFlags = 0xB0C2;
+    // Open an existing file (the task made it and holds it: a sink never makes a file of its
+    // own at the name), read and write, shared for read and write, not inherited.
+    static constexpr std::uint32_t kOpenFlags = 0x80C2;
     // Write on a sink without an open file.
     static constexpr std::int32_t kNotOpen = 2001;
 

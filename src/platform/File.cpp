@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,13 +83,17 @@ bool File::Open(std::wstring_view path, const FileOpenMode& mode)
     if (!host) {
         return false;
     }
+    const bool changesContent = mode.access == FileAccess::Write || mode.access == FileAccess::ReadWrite ||
+                                mode.creation == FileCreation::CreateAlways;
+    const bool refusesLinks = changesContent || mode.creation != FileCreation::OpenExisting;
+    if (refusesLinks && IsHostSymbolicLink(*host)) {
+        return FailWith(mode.creation == FileCreation::CreateNew ? kErrorFileExists : kErrorCantResolveFilename);
+    }
     const auto existing = HostFileInfo(*host);
     if (existing) {
         if (mode.creation == FileCreation::CreateNew) {
             return FailWith(kErrorFileExists);
         }
-        const bool changesContent = mode.access == FileAccess::Write || mode.access == FileAccess::ReadWrite ||
-                                    mode.creation == FileCreation::CreateAlways;
         if (existing->IsDirectory() || (existing->IsReadOnly() && changesContent)) {
             return FailWith(kErrorAccessDenied);
         }
@@ -96,6 +101,10 @@ bool File::Open(std::wstring_view path, const FileOpenMode& mode)
     int flags = AccessFlags(mode.access) | CreationFlags(mode.creation);
     if (!mode.inheritable) {
         flags |= O_CLOEXEC;
+    }
+    // The check above leaves a moment in which a link may be planted: the open itself refuses it.
+    if (refusesLinks) {
+        flags |= O_NOFOLLOW;
     }
     const int descriptor = ::open(host->c_str(), flags, mode.ownerOnly ? 0600 : 0666);
     if (descriptor < 0) {
@@ -109,6 +118,31 @@ bool File::Open(std::wstring_view path, const FileOpenMode& mode)
         existing && (mode.creation == FileCreation::CreateAlways || mode.creation == FileCreation::OpenAlways);
     SetLastError(reportsExisting ? kErrorAlreadyExists : kErrorSuccess);
     return true;
+}
+
+bool File::LockExclusive()
+{
+    if (!IsOpen()) {
+        return FailWith(kErrorInvalidHandle);
+    }
+    while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return FailWith(kErrorLockViolation);
+        }
+        if (errno != EINTR) {
+            return FailFromErrno();
+        }
+    }
+    return true;
+}
+
+bool File::IsNamedBy(std::wstring_view path) const
+{
+    const auto host = ToHostPath(path);
+    struct stat named {};
+    struct stat open {};
+    return IsOpen() && host && ::lstat(host->c_str(), &named) == 0 && ::fstat(descriptor_, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 bool File::Read(void* buffer, std::size_t count, std::size_t& bytesRead)

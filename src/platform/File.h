@@ -7,6 +7,10 @@
 
 // An open file by system path, in the manner of CreateFile and its handle. Every call returns
 // false on failure and leaves the Win32 code in the last error.
+//
+// The program may run as root among other users' files: an open that creates, truncates or
+// writes never follows a symbolic link at the final name (one planted there would send the
+// writes anywhere); it fails with 1921 instead, or with 80 for CreateNew.
 namespace platform {
 
 enum class FileAccess { None, Read, Write, ReadWrite };
@@ -44,6 +48,14 @@ public:
     // open file is closed first.
     bool Open(std::wstring_view path, const FileOpenMode& mode);
     bool IsOpen() const { return descriptor_ >= 0; }
+
+    // An advisory lock on the whole file, held until the file is closed, against every other
+    // open of it in this or another process that asks for one too; never waits: another holder
+    // fails it with 33.
+    bool LockExclusive();
+    // True while `path` names this very file, not a link to it or another file put there since
+    // it was opened.
+    bool IsNamedBy(std::wstring_view path) const;
 
     // Reads until `count` bytes or the end of the file; `bytesRead` below `count` means the end.
     bool Read(void* buffer, std::size_t count, std::size_t& bytesRead);

@@ -34,4 +34,10 @@ std::optional<FileInfo> HostFileInfo(const std::string& hostPath)
     return info;
 }
 
+bool IsHostSymbolicLink(const std::string& hostPath)
+{
+    struct stat status {};
+    return ::lstat(hostPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 }  // namespace platform

@@ -26,4 +26,7 @@ struct FileInfo {
 // Follows symbolic links. Fails with the last error set from errno (2 or 3 when missing).
 std::optional<FileInfo> HostFileInfo(const std::string& hostPath);
 
+// The entry itself is a symbolic link (dangling or not); false when there is none.
+bool IsHostSymbolicLink(const std::string& hostPath);
+
 }  // namespace platform

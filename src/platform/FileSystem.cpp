@@ -78,6 +78,12 @@ bool GetFileAttributesEx(std::wstring_view path, FileInfo& info)
     return true;
 }
 
+bool IsSymbolicLink(std::wstring_view path)
+{
+    const auto host = ToHostPath(path);
+    return host && IsHostSymbolicLink(*host);
+}
+
 bool SetFileAttributes(std::wstring_view path, std::uint32_t attributes)
 {
     const auto host = ToHostPath(path);

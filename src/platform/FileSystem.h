@@ -16,6 +16,8 @@ inline constexpr std::uint32_t kMoveFileReplaceExisting = 0x1;
 bool PathFileExists(std::wstring_view path);
 std::uint32_t GetFileAttributes(std::wstring_view path);
 bool GetFileAttributesEx(std::wstring_view path, FileInfo& info);
+// The entry at `path` is itself a symbolic link (the calls above report what it points to).
+bool IsSymbolicLink(std::wstring_view path);
 
 // Only the read-only attribute has an effect: set, it removes every write permission bit of a
 // regular file; cleared, it gives the owner write permission back. Directories are left alone.

@@ -65,6 +65,8 @@ ErrorCode ErrorFromErrno(int errnoValue, const std::string* hostPath)
         return kErrorFilenameExcedRange;
     case EBUSY:
         return kErrorSharingViolation;
+    case ELOOP:
+        return kErrorCantResolveFilename;
     case EPIPE:
         return kErrorBrokenPipe;
     case ETIMEDOUT:

@@ -23,6 +23,7 @@ inline constexpr ErrorCode kErrorNoMoreFiles = 18;
 inline constexpr ErrorCode kErrorWriteFault = 29;
 inline constexpr ErrorCode kErrorReadFault = 30;
 inline constexpr ErrorCode kErrorSharingViolation = 32;
+inline constexpr ErrorCode kErrorLockViolation = 33;
 inline constexpr ErrorCode kErrorHandleEof = 38;
 inline constexpr ErrorCode kErrorNotSupported = 50;
 inline constexpr ErrorCode kErrorFileExists = 80;
@@ -39,6 +40,8 @@ inline constexpr ErrorCode kErrorWaitTimeout = 258;
 inline constexpr ErrorCode kErrorNoMoreItems = 259;
 inline constexpr ErrorCode kErrorInvalidWindowHandle = 1400;
 inline constexpr ErrorCode kErrorTimeout = 1460;
+// A symbolic link where the program creates or writes a file of its own.
+inline constexpr ErrorCode kErrorCantResolveFilename = 1921;
 
 ErrorCode GetLastError();
 void SetLastError(ErrorCode code);

@@ -43,13 +43,6 @@ bool IsExistingDirectory(const std::wstring& path)
     return attributes != platform::kInvalidFileAttributes && (attributes & platform::kFileAttributeDirectory) != 0;
 }
 
-bool IsSymbolicLink(const std::wstring& path)
-{
-    const auto host = platform::ToHostPath(path);
-    std::error_code ignored;
-    return host && std::filesystem::is_symlink(*host, ignored);
-}
-
 bool RemoveSymbolicLink(const std::wstring& path)
 {
     const auto host = platform::ToHostPath(path);
@@ -164,7 +157,7 @@ bool DeleteDirectory(const std::wstring& path)
     if (platform::PathFileExists(directory)) {
         for (const auto& entry : platform::FindFiles(directory + L"*.*")) {
             const std::wstring entryPath = directory + entry.name;
-            if (IsSymbolicLink(entryPath)) {
+            if (platform::IsSymbolicLink(entryPath)) {
                 RemoveSymbolicLink(entryPath);
             } else if (entry.info.IsDirectory()) {
                 DeleteDirectory(entryPath + L"\\");

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/DownloadTask.h"
 #include "engine/DownloadTaskQueue.h"
+#include "engine/TaskMetaFile.h"
 #include "peer/HttpDownloadPeer.h"
+#include "platform/File.h"
+#include "platform/LastError.h"
 #include "platform/TickCount.h"
+#include "support/TestHome.h"
 
 namespace enginetests {
 namespace {
@@ -118,21 +123,30 @@ TEST_F(DownloadTaskTest, SourceWhoseAnswersDoNotFitIsDroppedAndTheOthersFinish)
     EXPECT_EQ(PackageRequests("mirror1").size(), 3U);
 }
 
+// Without a Content-Length the dropped connection looks like the end of the body: the block
+// is still short, and resumes where the written bytes end.
 TEST_F(DownloadTaskTest, DroppedConnectionResumesAtTheWrittenOffset)
 {
     StartDeployment();
-    deployment.SetSwitch("download", R"({"drop_after": 500000})");
-    Add("drop.bin");
-    ASSERT_TRUE(PumpUntil([this] { return !PackageRequests("download").empty(); }));
-    deployment.SetSwitch("download", "{}");
-    ASSERT_TRUE(AwaitCompletion());
+    std::size_t seen = 0;
+    for (const char* switches : {R"({"drop_after": 500000})", R"({"drop_after": 500000, "no_length": true})"}) {
+        SCOPED_TRACE(switches);
+        completion.reset();
+        deployment.SetSwitch("download", switches);
+        const std::string name = "drop-" + std::to_string(seen) + ".bin";
+        Add(name);
+        ASSERT_TRUE(PumpUntil([this, seen] { return PackageRequests("download").size() > seen; }));
+        deployment.SetSwitch("download", "{}");
+        ASSERT_TRUE(AwaitCompletion());
 
-    EXPECT_EQ(completion->ec, 0);
-    EXPECT_EQ(FileMd5(HostPath("drop.bin")), deployment.Info().packageMd5);
-    const auto lines = PackageRequests("download");
-    EXPECT_EQ(lines[0]["result"].asString(), "dropped");
-    EXPECT_EQ(RangeOf(lines[1]), (ByteRange{500000, 1310719}));
-    EXPECT_EQ(ServedBytes(), package.size());
+        EXPECT_EQ(completion->ec, 0);
+        EXPECT_EQ(FileMd5(HostPath(name)), deployment.Info().packageMd5);
+        const auto lines = PackageRequests("download");
+        EXPECT_EQ(lines[seen]["result"].asString(), "dropped");
+        EXPECT_EQ(RangeOf(lines[seen + 1]), (ByteRange{500000, 1310719}));
+        seen = lines.size();
+    }
+    EXPECT_EQ(ServedBytes(), 2 * package.size());
 }
 
 TEST_F(DownloadTaskTest, RedirectedPinnedMirrorMovesToTheLocationWithoutThePin)
@@ -215,6 +229,86 @@ TEST_F(DownloadTaskTest, TaskWithoutSourcesFailsOnlyAfterMoreThanTenSeconds)
     EXPECT_EQ(completion->ec, CDownloadTask::kCodeNoSource);
     EXPECT_TRUE(std::filesystem::exists(HostPath("nosource.bin.tvdt")));
     EXPECT_TRUE(std::filesystem::exists(HostPath("nosource.bin.tvdt.tvmt")));
+}
+
+TEST_F(DownloadTaskTest, SizeNotPositiveOrAbove64GiBIsRefusedBeforeAnyFileIsMade)
+{
+    StartDeployment();
+    for (const std::int64_t size : {std::int64_t{0}, std::int64_t{-1}, CDownloadTask::kMaxFileSize + 1}) {
+        SCOPED_TRACE(size);
+        completion.reset();
+        Add("badsize.bin", L"", L"", 0, size);
+        ASSERT_TRUE(completion.has_value());
+        EXPECT_EQ(completion->et, 3);
+        EXPECT_EQ(completion->ec, CDownloadTask::kCodeInvalidSize);
+        EXPECT_FALSE(std::filesystem::exists(HostPath("badsize.bin.tvdt")));
+    }
+    EXPECT_TRUE(PackageRequests("download").empty());
+}
+
+// A link planted at the data or the meta file's name would have the download written, as root,
+// into whatever it points to.
+TEST_F(DownloadTaskTest, DataOrMetaFileThatIsASymbolicLinkIsRefused)
+{
+    StartDeployment();
+    const auto victim = HostPath("victim.txt");
+    for (const std::string planted : {"linked.bin.tvdt", "linked.bin.tvdt.tvmt"}) {
+        SCOPED_TRACE(planted);
+        completion.reset();
+        std::ofstream(victim, std::ios::binary) << "someone else's";
+        std::filesystem::create_symlink(victim, HostPath(planted));
+        Add("linked.bin");
+        ASSERT_TRUE(AwaitCompletion());
+        EXPECT_EQ(completion->et, CDownloadTask::kTypeDataFile);
+        EXPECT_EQ(completion->ec, static_cast<std::int32_t>(platform::kErrorCantResolveFilename));
+        EXPECT_EQ(testsupport::ReadFileBytes(victim), "someone else's");
+        EXPECT_TRUE(std::filesystem::is_symlink(HostPath(planted)));
+        EXPECT_FALSE(std::filesystem::exists(HostPath("linked.bin")));
+        std::filesystem::remove(HostPath(planted));
+        std::filesystem::remove(HostPath("linked.bin.tvdt"));
+    }
+    EXPECT_TRUE(PackageRequests("download").empty());
+}
+
+// Another process downloading to the same file holds its lock: this task must not write into it.
+TEST_F(DownloadTaskTest, DataFileLockedByAnotherDownloadIsLeftAlone)
+{
+    StartDeployment();
+    std::ofstream(HostPath("held.bin.tvdt"), std::ios::binary) << "the other download's";
+    platform::File other;
+    ASSERT_TRUE(other.Open(SystemPath("held.bin.tvdt"), {platform::FileAccess::ReadWrite, platform::FileShare::ReadWrite,
+                                                         platform::FileCreation::OpenExisting}));
+    ASSERT_TRUE(other.LockExclusive());
+    Add("held.bin");
+    ASSERT_TRUE(completion.has_value());
+    EXPECT_EQ(completion->et, CDownloadTask::kTypeDataFile);
+    EXPECT_EQ(completion->ec, static_cast<std::int32_t>(platform::kErrorLockViolation));
+    EXPECT_EQ(testsupport::ReadFileBytes(HostPath("held.bin.tvdt")), "the other download's");
+    EXPECT_FALSE(std::filesystem::exists(HostPath("held.bin.tvdt.tvmt")));
+    EXPECT_FALSE(std::filesystem::exists(HostPath("held.bin")));
+    EXPECT_TRUE(PackageRequests("download").empty());
+}
+
+// Progress notices go out at most every 10 ms; a cancel must still record every byte written.
+TEST_F(DownloadTaskTest, CancelRecordsEveryWrittenByteAsDownloaded)
+{
+    StartDeployment();
+    // A frozen count lets only the first notice of the burst out.
+    platform::FreezeTickCount(5000000);
+    deployment.SetSwitch("download", R"({"stall_after": 500000})");
+    Add("cancelled.bin");
+    ASSERT_TRUE(PumpUntil([this] {
+        return testsupport::ReadFileBytes(HostPath("cancelled.bin.tvdt")).compare(0, 500000, package, 0, 500000) == 0;
+    }));
+    CDownloadTaskQueue::Instance()->CancelDownloadFile(L"", SystemPath("cancelled.bin"));
+
+    const std::string md5 = deployment.Info().packageMd5;
+    CTaskMetaFile meta;
+    ASSERT_EQ(meta.Load(SystemPath("cancelled.bin.tvdt.tvmt"), std::wstring(md5.begin(), md5.end()),
+                        static_cast<std::int64_t>(package.size())),
+              CTaskMetaFile::LoadResult::kResumable);
+    ASSERT_FALSE(meta.ReadState().missing.empty());
+    EXPECT_EQ(meta.ReadState().missing.front().start, 500000);
 }
 
 }  // namespace

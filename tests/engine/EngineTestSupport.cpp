@@ -36,12 +36,12 @@ void EngineTest::TearDown()
 }
 
 void EngineTest::Add(const std::string& name, const std::wstring& ips, const std::wstring& cdnHost,
-                     std::int64_t cdnMinSpeed)
+                     std::int64_t cdnMinSpeed, std::optional<std::int64_t> size)
 {
     const std::string md5 = deployment.Info().packageMd5;
     CDownloadTaskQueue::Instance()->AddDownloadTask(
         PackageUrl(), ips, cdnHost, cdnMinSpeed, SystemPath(name), std::wstring(md5.begin(), md5.end()),
-        static_cast<std::int64_t>(package.size()), "", reinterpret_cast<std::uintptr_t>(this),
+        size.value_or(static_cast<std::int64_t>(package.size())), "", reinterpret_cast<std::uintptr_t>(this),
         [](std::uintptr_t userData, std::int64_t, std::int64_t downloaded, std::uint32_t) {
             reinterpret_cast<EngineTest*>(userData)->progress.push_back(downloaded);
         },

@@ -27,9 +27,9 @@ public:
     void TearDown() override;
     void StartDeployment(deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions());
 
-    // DAAddDownloadTask of the package to C:\<name>.
+    // DAAddDownloadTask of the package to C:\<name>, of the package's size unless `size` is given.
     void Add(const std::string& name, const std::wstring& ips = L"", const std::wstring& cdnHost = L"",
-             std::int64_t cdnMinSpeed = 0);
+             std::int64_t cdnMinSpeed = 0, std::optional<std::int64_t> size = std::nullopt);
     CDownloadTask* Task(const std::string& name) const;
     // Runs messages and due retries until the task completed (true) or 60 s passed.
     bool AwaitCompletion();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "engine/DownloadTask.h"
@@ -15,13 +16,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// vnmini-fetch as a child process, its output in files beside the download.
+// vnmini-fetch as a child process, its output in files beside the download. With a file size
+// limit, every write past that offset fails as on a full disk (EFBIG, the signal ignored).
 class FetchRun {
 public:
-    explicit FetchRun(const std::vector<std::string>& arguments, const std::string& tag)
+    explicit FetchRun(const std::vector<std::string>& arguments, const std::string& tag,
+                      std::optional<std::uint64_t> fileSizeLimit = std::nullopt)
         : out_(testsupport::TestRoot() / ("fetch-" + tag + ".out")), err_(testsupport::TestRoot() / ("fetch-" + tag + ".err"))
     {
-        std::string command = std::string("exec '") + VNMINI_FETCH_PROGRAM + "'";
+        std::string command = "exec ";
+        if (fileSizeLimit) {
+            const std::string limit = std::to_string(*fileSizeLimit);
+            command = "trap '' XFSZ; exec prlimit --fsize=" + limit + ":" + limit + " ";
+        }
+        command += std::string("'") + VNMINI_FETCH_PROGRAM + "'";
         for (const auto& argument : arguments) {
             command += " '" + argument + "'";
         }
@@ -181,6 +189,68 @@ TEST_F(FetchToolTest, InterruptCancelsKeepingTheResumeData)
     EXPECT_EQ(run.Out(), "");
     EXPECT_TRUE(std::filesystem::exists(HostPath("interrupted.bin.tvdt")));
     ExpectMetaClaimsOnlyWrittenBytes("interrupted.bin");
+}
+
+// The first run renames its data file over OUTPUT while a second one would still write into it;
+// the second must give up at once instead.
+TEST_F(FetchToolTest, SecondFetchOnTheSameOutputFailsAtOnceAndTheFirstFinishes)
+{
+    StartDeployment();
+    deployment.SetSwitch("download", R"({"rate_limit": 1000000})");
+    FetchRun first(Arguments("shared.bin"), "shared-first");
+    AwaitAnswers(1);
+    FetchRun second(Arguments("shared.bin"), "shared-second");
+    EXPECT_EQ(second.Wait(), 4);
+    EXPECT_EQ(second.Out(), "et=4 ec=33\n");
+    EXPECT_NE(second.Err().find("another download is writing"), std::string::npos) << second.Err();
+    deployment.SetSwitch("download", "{}");
+    EXPECT_EQ(first.Wait(), 0) << first.Err();
+    EXPECT_EQ(FileMd5(HostPath("shared.bin")), deployment.Info().packageMd5);
+    EXPECT_FALSE(std::filesystem::exists(HostPath("shared.bin.tvdt")));
+}
+
+TEST_F(FetchToolTest, OutputOfTheRightSizeButTheWrongMd5IsMovedAsideAndFetchedAgain)
+{
+    StartDeployment();
+    const std::string wrong(package.size(), 'x');
+    std::ofstream(HostPath("stale.bin"), std::ios::binary) << wrong;
+    FetchRun run(Arguments("stale.bin"), "stale");
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_NE(run.Err().find("moved to " + HostPath("stale.bin.bad").string()), std::string::npos) << run.Err();
+    EXPECT_EQ(FileMd5(HostPath("stale.bin")), deployment.Info().packageMd5);
+    EXPECT_TRUE(testsupport::ReadFileBytes(HostPath("stale.bin.bad")) == wrong);
+    EXPECT_EQ(ServedBytes(), package.size());
+}
+
+// A write that fails for want of space ends the download at once (no source could help),
+// removes what only holds space, and says why.
+TEST_F(FetchToolTest, FullDiskEndsTheFetchAtOnceWithTheReason)
+{
+    StartDeployment();
+    const auto expectDiskFull = [this](FetchRun& run, const std::string& name) {
+        EXPECT_EQ(run.Wait(), 4);
+        EXPECT_EQ(run.Out(), "et=4 ec=112\n");
+        EXPECT_NE(run.Err().find("disk full"), std::string::npos) << run.Err();
+        EXPECT_FALSE(std::filesystem::exists(HostPath(name + ".tvdt")));
+        EXPECT_FALSE(std::filesystem::exists(HostPath(name + ".tvdt.tvmt")));
+        EXPECT_FALSE(std::filesystem::exists(HostPath(name)));
+    };
+    // No room for the data file at all.
+    FetchRun fresh(Arguments("full.bin"), "full-fresh", 1 << 20);
+    expectDiskFull(fresh, "full.bin");
+    EXPECT_TRUE(PackageRequests("download").empty());
+
+    // Room for the data file's first part only: the write past it fails mid-download.
+    deployment.SetSwitch("download", R"({"rate_limit": 1000000})");
+    FetchRun started(Arguments("half.bin"), "half-started");
+    AwaitAnswers(1);
+    started.Interrupt();
+    ASSERT_EQ(started.Wait(), 130);
+    deployment.SetSwitch("download", "{}");
+    const std::size_t before = PackageRequests("download").size();
+    FetchRun resumed(Arguments("half.bin"), "half-resumed", 2 << 20);
+    expectDiskFull(resumed, "half.bin");
+    EXPECT_LE(PackageRequests("download").size(), before + 2);
 }
 
 }  // namespace

@@ -214,10 +214,11 @@ TEST_F(TaskMetaFileTest, FailedSaveKeepsThePreviousRecord)
     CTaskMetaFile::State later = StoppedTaskState();
     later.missing = {{1310720, 5242879}};
 
-    // Writing fails with a full disk; opening fails on a directory in the way.
+    // A link planted at the backup's name is refused, never written through (here to a full
+    // disk); opening fails on a directory in the way.
     fs::create_symlink("/dev/full", hostBackup);
     EXPECT_FALSE(SaveState(meta, later));
-    EXPECT_EQ(meta.LastError(), 112);
+    EXPECT_EQ(meta.LastError(), 1921);
     EXPECT_EQ(ReadHostFile(hostMeta), previous);
     fs::remove(hostBackup);
     fs::create_directory(hostBackup);

@@ -150,6 +150,34 @@ TEST_F(HttpTransferTest, FollowsARedirectWithOneHeaderMapForBothResponses)
     EXPECT_EQ(deployment.AwaitRequests("mirror2", 1).size(), 1u);
 }
 
+// A URL or a Location from the network never makes curl read a local file or speak another
+// protocol.
+TEST_F(HttpTransferTest, OnlyHttpAndHttpsAreSpokenAlsoAfterARedirect)
+{
+    const std::filesystem::path secret = testsupport::TestRoot() / "secret.txt";
+    std::ofstream(secret) << "local secret";
+    const std::string fileUrl = "file://" + secret.string();
+    const struct {
+        const char* what;
+        std::string url;
+        std::string redirect;
+    } cases[] = {
+        {"file URL", fileUrl, ""},
+        {"redirect to a file", SourceUrl("download", secret.string()), "file://"},
+        {"redirect to ftp", SourceUrl("download", "/x"), "ftp://127.0.0.1:9"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        deployment.SetSwitch("download", testCase.redirect.empty() ? std::string("{}")
+                                                                   : R"({"redirect": ")" + testCase.redirect + R"("})");
+        auto request = Request(testCase.url);
+        Run(*request);
+        EXPECT_EQ(request->doneType, kResultCurl);
+        EXPECT_EQ(request->doneCode, CURLE_UNSUPPORTED_PROTOCOL);
+        EXPECT_EQ(request->sink->bytes, "");
+    }
+}
+
 TEST_F(HttpTransferTest, AsksForExactlyTheRangeItWasGiven)
 {
     struct Case {

@@ -1,8 +1,11 @@
 #include "PeerTestSupport.h"
 
+#include "http/HttpMgr.h"
+#include "http/HttpTransports.h"
 #include "http/ResultPair.h"
 #include "peer/HttpDownloadPeer.h"
 #include "platform/TickCount.h"
+#include "support/MessagePump.h"
 
 #include <algorithm>
 
@@ -72,31 +75,69 @@ TEST_F(HttpDownloadPeerTest, AnswersThatDoNotFitTheRangeFailTheBlockForGood)
     }
 }
 
+// A body that stops short is a failure whether or not its length was announced: without one,
+// the closed connection alone tells curl the body ended.
 TEST_F(HttpDownloadPeerTest, EveryRetryResumesAtTheWrittenOffsetAndTheThirdFailureIsFinal)
 {
-    deployment.SetSwitch("download", R"({"drop_after": 300000})");
-    const std::wstring data = CreateDataFile("drops.tvdt");
+    std::size_t seen = 0;
+    for (const char* switches : {R"({"drop_after": 300000})", R"({"drop_after": 300000, "no_length": true})"}) {
+        SCOPED_TRACE(switches);
+        events.clear();
+        deployment.SetSwitch("download", switches);
+        const std::wstring data = CreateDataFile("drops.tvdt");
+        DownloadBlock block{0, 1310719, 0};
+        CHttpDownloadPeer peer(PackageUrl(), data, false);
+        ASSERT_TRUE(peer.StartBlock(&block));
+        ASSERT_TRUE(AwaitEvent(kEventBlockDone));
+
+        std::vector<std::int64_t> retryTimes;
+        for (const auto& event : events) {
+            if (event.id == kEventRetry) {
+                EXPECT_EQ(event.info.get(L"et").integer(), kResultCurl);
+                retryTimes.push_back(event.info.get(L"times").integer());
+            }
+        }
+        EXPECT_EQ(retryTimes, (std::vector<std::int64_t>{1, 2}));
+        EXPECT_EQ(events.back().a, kResultCurl);
+        EXPECT_EQ(block.completed, 900000U);
+        const auto requests = deployment.AwaitRequests("download", seen + 3);
+        ASSERT_EQ(requests.size(), seen + 3);
+        EXPECT_EQ(requests[seen]["range"].asString(), "bytes=0-1310719");
+        EXPECT_EQ(requests[seen + 1]["range"].asString(), "bytes=300000-1310719");
+        EXPECT_EQ(requests[seen + 2]["range"].asString(), "bytes=600000-1310719");
+        EXPECT_TRUE(DataBytes("drops.tvdt").substr(0, 900000) == package.substr(0, 900000));
+        seen = requests.size();
+    }
+}
+
+// Progress notices go out at most every 10 ms, so most of a burst that ends in a stall is
+// still unreported when the idle time-out withdraws the request; the retry must not fetch it
+// again, nor may the block forget it was written.
+TEST_F(HttpDownloadPeerTest, RetryAfterAnIdleTimeOutResumesAfterEveryWrittenByte)
+{
+    // A frozen count lets only the first notice of the burst out.
+    platform::FreezeTickCount(1000000);
+    deployment.SetSwitch("download", R"({"stall_after": 500000})");
+    const std::wstring data = CreateDataFile("stall.tvdt");
     DownloadBlock block{0, 1310719, 0};
     CHttpDownloadPeer peer(PackageUrl(), data, false);
     ASSERT_TRUE(peer.StartBlock(&block));
+    ASSERT_TRUE(testsupport::PumpMessagesUntil(
+        [this] { return DataBytes("stall.tvdt").compare(0, 500000, package, 0, 500000) == 0; }));
+    platform::AdvanceTickCount(CHttpDownloadPeer::kIdleTimeoutMs + 1);
+    DownloadHttpMgr()->CheckTimeouts();
+    EXPECT_EQ(block.completed, 500000U);
+    deployment.SetSwitch("download", "{}");
+    platform::AdvanceTickCount(CHttpBase::kRetryDelayMs + 1);
     ASSERT_TRUE(AwaitEvent(kEventBlockDone));
+    platform::UseRealTickCount();
 
-    std::vector<std::int64_t> retryTimes;
-    for (const auto& event : events) {
-        if (event.id == kEventRetry) {
-            EXPECT_EQ(event.info.get(L"et").integer(), kResultCurl);
-            retryTimes.push_back(event.info.get(L"times").integer());
-        }
-    }
-    EXPECT_EQ(retryTimes, (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(events.back().a, kResultCurl);
-    EXPECT_EQ(block.completed, 900000U);
-    const auto requests = deployment.AwaitRequests("download", 3);
-    ASSERT_EQ(requests.size(), 3U);
-    EXPECT_EQ(requests[0]["range"].asString(), "bytes=0-1310719");
-    EXPECT_EQ(requests[1]["range"].asString(), "bytes=300000-1310719");
-    EXPECT_EQ(requests[2]["range"].asString(), "bytes=600000-1310719");
-    EXPECT_TRUE(DataBytes("drops.tvdt").substr(0, 900000) == package.substr(0, 900000));
+    EXPECT_EQ(events.back().a, 0);
+    EXPECT_EQ(block.completed, 1310720U);
+    const auto requests = deployment.AwaitRequests("download", 2);
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [](const auto& line) { return line["range"].asString() == "bytes=500000-1310719"; }));
+    EXPECT_TRUE(DataBytes("stall.tvdt").compare(0, 1310720, package, 0, 1310720) == 0);
 }
 
 TEST_F(HttpDownloadPeerTest, PinnedSourceRedirectedRetriesAtTheLocationWithoutThePin)

@@ -101,6 +101,61 @@ TEST_F(FileTest, CreationModesOnAnExistingFile)
     EXPECT_EQ(GetLastError(), kErrorSuccess);
 }
 
+TEST_F(FileTest, OpensThatCreateOrWriteNeverFollowALinkAtTheName)
+{
+    const auto victim = HostPath("victim.txt");
+    WriteHostFile(victim, "someone else's");
+    std::filesystem::create_symlink(victim, HostPath("planted.bin"));
+    std::filesystem::create_symlink(HostPath("nowhere.txt"), HostPath("dangling.bin"));
+    const struct {
+        FileAccess access;
+        FileCreation creation;
+        ErrorCode lastError;
+    } cases[] = {
+        {FileAccess::Write, FileCreation::OpenExisting, kErrorCantResolveFilename},
+        {FileAccess::ReadWrite, FileCreation::OpenAlways, kErrorCantResolveFilename},
+        {FileAccess::Read, FileCreation::OpenAlways, kErrorCantResolveFilename},
+        {FileAccess::Write, FileCreation::CreateAlways, kErrorCantResolveFilename},
+        {FileAccess::ReadWrite, FileCreation::CreateNew, kErrorFileExists},
+    };
+    for (const auto& c : cases) {
+        for (const std::wstring name : {L"planted.bin", L"dangling.bin"}) {
+            File file;
+            EXPECT_FALSE(file.Open(SystemPath(name), {c.access, FileShare::ReadWrite, c.creation}));
+            EXPECT_EQ(GetLastError(), c.lastError);
+            std::size_t written = 0;
+            EXPECT_FALSE(file.Write("x", 1, written));
+        }
+    }
+    EXPECT_EQ(ReadHostFile(victim), "someone else's");
+    EXPECT_FALSE(std::filesystem::exists(HostPath("nowhere.txt")));
+    EXPECT_TRUE(IsSymbolicLink(SystemPath(L"planted.bin")));
+    EXPECT_FALSE(IsSymbolicLink(SystemPath(L"victim.txt")));
+    // Reading what a link points to is no danger.
+    File reader;
+    ASSERT_TRUE(reader.Open(SystemPath(L"planted.bin"), {}));
+    EXPECT_EQ(ReadText(reader, 64), "someone else's");
+}
+
+TEST_F(FileTest, ExclusiveLockHeldUntilCloseAndNameCheck)
+{
+    const FileOpenMode mode{FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenAlways};
+    File first;
+    ASSERT_TRUE(first.Open(SystemPath(L"locked.bin"), mode));
+    ASSERT_TRUE(first.LockExclusive());
+    EXPECT_TRUE(first.IsNamedBy(SystemPath(L"locked.bin")));
+    File second;
+    ASSERT_TRUE(second.Open(SystemPath(L"locked.bin"), mode));
+    EXPECT_FALSE(second.LockExclusive());
+    EXPECT_EQ(GetLastError(), kErrorLockViolation);
+
+    ASSERT_TRUE(MoveFileEx(SystemPath(L"locked.bin"), SystemPath(L"moved.bin"), 0));
+    EXPECT_FALSE(first.IsNamedBy(SystemPath(L"locked.bin")));
+    EXPECT_TRUE(first.IsNamedBy(SystemPath(L"moved.bin")));
+    first.Close();
+    EXPECT_TRUE(second.LockExclusive());
+}
+
 TEST_F(FileTest, ReadWriteSeekAndLength)
 {
     File file;

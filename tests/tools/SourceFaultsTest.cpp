@@ -32,6 +32,9 @@ TEST_F(SourceFaultsTest, EachSwitchChangesTheAnswerOfItsSourceOnly)
         {R"({"status": 503})", "0-99", CURLE_OK, 503, 0, "complete"},
         {R"({"ignore_ranges": true})", "100-199", CURLE_OK, 200, package.size(), "complete"},
         {R"({"drop_after": 5000})", "0-99999", CURLE_PARTIAL_FILE, 206, 5000, "dropped"},
+        // Without a length the client cannot tell the dropped body from a whole one.
+        {R"({"drop_after": 5000, "no_length": true})", "0-99999", CURLE_OK, 206, 5000, "dropped"},
+        {R"({"no_length": true})", "0-99999", CURLE_OK, 206, 100000, "complete"},
         {R"({"length_delta": 10})", "0-99999", CURLE_PARTIAL_FILE, 206, 100000, "short_body"},
         {R"({"length_delta": -10})", "0-99999", CURLE_OK, 206, 99990, "complete"},
         {R"({"range_shift": 50})", "100-199", CURLE_OK, 206, 100, "complete", 50},

@@ -257,10 +257,15 @@ void HttpConnection<Stream>::PrepareBody(const HttpRequestHead& request, const R
     response_.bodyLength = std::min(length, announced);
     response_.closeAfterBody = announced > length;
     response_.record["status"] = status;
-    response_.record["length"] = Json::UInt64(announced);
     response_.head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n" + fields +
-                     "Content-Type: " + resource.contentType + "\r\nContent-Length: " + std::to_string(announced) +
-                     "\r\n";
+                     "Content-Type: " + resource.contentType + "\r\n";
+    if (faults.noLength) {
+        // Only the end of the connection tells the client where the body ends.
+        response_.keepAlive = false;
+        return;
+    }
+    response_.record["length"] = Json::UInt64(announced);
+    response_.head += "Content-Length: " + std::to_string(announced) + "\r\n";
 }
 
 template <typename Stream>

@@ -9,7 +9,7 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
     RequireObjectWithKeys(
         json, "source switches",
         {"rate_limit", "source_rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges",
-         "length_delta", "range_shift", "range_extra", "interim_status", "lower_case_fields"});
+         "length_delta", "range_shift", "range_extra", "interim_status", "lower_case_fields", "no_length"});
     SourceFaults faults;
     if (json.isMember("rate_limit")) {
         faults.rateLimit = ReadUnsigned(json, "rate_limit");
@@ -46,6 +46,9 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
     }
     if (json.isMember("lower_case_fields")) {
         faults.lowerCaseFields = ReadBool(json, "lower_case_fields");
+    }
+    if (json.isMember("no_length")) {
+        faults.noLength = ReadBool(json, "no_length");
     }
     return faults;
 }
@@ -88,6 +91,9 @@ Json::Value SourceFaults::ToJson() const
     }
     if (lowerCaseFields) {
         json["lower_case_fields"] = true;
+    }
+    if (noLength) {
+        json["no_length"] = true;
     }
     return json;
 }

@@ -24,6 +24,7 @@ struct SourceFaults {
     std::uint64_t rangeExtra = 0;             // "range_extra": serve a range this many bytes longer
     int interimStatus = 0;                    // "interim_status": a 1xx answer before the real one
     bool lowerCaseFields = false;             // "lower_case_fields": field names as HTTP/2 sends them
+    bool noLength = false;                    // "no_length": no Content-Length; the close ends the body
 
     // Throws std::invalid_argument on unknown keys or wrong types, so that typos show.
     static SourceFaults FromJson(const Json::Value& json);

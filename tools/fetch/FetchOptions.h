@@ -16,8 +16,13 @@ inline constexpr const char* kUsage =
     "than --cdn-min-speed (default 0) for 20 s or all fail. OUTPUT.tvdt and OUTPUT.tvdt.tvmt keep\n"
     "a stopped download resumable. --log-url uploads the report of the download there.\n"
     "\n"
-    "Exit: 0 done and the MD5 matches, 1 bad usage, 2 the download failed, 3 the MD5 differs,\n"
-    "130 interrupted (the download resumes on the next run).\n";
+    "An OUTPUT of the expected size is checked first; one whose MD5 differs is moved to\n"
+    "OUTPUT.bad and downloaded again.\n"
+    "\n"
+    "Exit: 0 done and the MD5 matches, 1 bad usage, 2 the download failed, 3 the MD5 of the\n"
+    "downloaded file differs, 4 the data file cannot be used or written (disk full, access\n"
+    "denied, a symbolic link, another download on it; the reason on stderr), 130 interrupted\n"
+    "(the download resumes on the next run).\n";
 
 struct Options {
     std::int64_t size = 0;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadLog.h"
+#include "engine/DownloadTask.h"
 #include "engine/DownloadTaskQueue.h"
 #include "http/HttpMgr.h"
 #include "http/HttpTransports.h"
+#include "platform/LastError.h"
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
 #include "platform/PathMapping.h"
@@ -17,6 +20,7 @@
 #include "text/StringUtils.h"
 #include "thread/MainThreadDispatcher.h"
 #include "util/CommonUtils.h"
+#include "util/Md5.h"
 
 namespace fetch {
 namespace {
@@ -114,15 +118,65 @@ int FetchSession::Verdict(const std::string& hostPath) const
     }
     std::printf("et=%d ec=%d\n", et_, ec_);
     std::fflush(stdout);
+    if (et_ == CDownloadTask::kTypeDataFile) {
+        ExplainFileFault(hostPath);
+        return kExitFileFault;
+    }
     if (et_ != 0 || ec_ != 0) {
         return kExitFailed;
     }
-    const std::string actual = md5_->Finish(hostPath);
+    const std::string actual = md5_->Finish(systemPath_);
     if (actual != options_.md5) {
         std::fprintf(stderr, "vnmini-fetch: MD5 %s, expected %s\n", actual.c_str(), options_.md5.c_str());
         return kExitWrongMd5;
     }
     return kExitDone;
+}
+
+void FetchSession::ExplainFileFault(const std::string& hostPath) const
+{
+    const std::string data = hostPath + ".tvdt";
+    switch (static_cast<platform::ErrorCode>(ec_)) {
+    case platform::kErrorDiskFull:
+        std::fprintf(stderr, "vnmini-fetch: disk full: %lld bytes are needed for %s; the partial download was removed\n",
+                     static_cast<long long>(options_.size), data.c_str());
+        return;
+    case platform::kErrorAccessDenied:
+        std::fprintf(stderr, "vnmini-fetch: access denied: %s cannot be written\n", data.c_str());
+        return;
+    case platform::kErrorCantResolveFilename:
+        std::fprintf(stderr, "vnmini-fetch: %s or its .tvmt file is a symbolic link: refused\n", data.c_str());
+        return;
+    case platform::kErrorLockViolation:
+        std::fprintf(stderr, "vnmini-fetch: another download is writing %s\n", data.c_str());
+        return;
+    default:
+        std::fprintf(stderr, "vnmini-fetch: %s cannot be used or written (error %d)\n", data.c_str(), ec_);
+    }
+}
+
+bool FetchSession::SetAsideWrongOutput(const std::string& hostPath) const
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(hostPath, error);
+    if (error || !std::filesystem::is_regular_file(status) ||
+        std::filesystem::file_size(hostPath, error) != static_cast<std::uintmax_t>(options_.size)) {
+        return true;
+    }
+    const auto actual = Md5::FileHex(systemPath_);
+    if (!actual || *actual == options_.md5) {
+        return true;
+    }
+    const std::string aside = hostPath + ".bad";
+    std::filesystem::rename(hostPath, aside, error);
+    if (error) {
+        std::fprintf(stderr, "vnmini-fetch: %s has the expected size but MD5 %s and cannot be moved aside: %s\n",
+                     hostPath.c_str(), actual->c_str(), error.message().c_str());
+        return false;
+    }
+    std::fprintf(stderr, "vnmini-fetch: %s has the expected size but MD5 %s: moved to %s, downloading again\n",
+                 hostPath.c_str(), actual->c_str(), aside.c_str());
+    return true;
 }
 
 int FetchSession::Run()
@@ -134,6 +188,9 @@ int FetchSession::Run()
         std::fprintf(stderr, "vnmini-fetch: no drive holds %s (see VNMINI_DRIVES)\n", hostPath.c_str());
         return kExitUsage;
     }
+    if (!SetAsideWrongOutput(hostPath)) {
+        return kExitFailed;
+    }
     InitMainThreadDispatcher();
     const bool reporting = !options_.logUrl.empty();
     if (reporting) {
@@ -144,7 +201,7 @@ int FetchSession::Run()
     DASetDownloadCallbacks(&FetchSession::OnProgress, &FetchSession::OnCompleted);
     const auto httpTimer = platform::SetTimer(nullptr, 0, kHttpTimerMs, HttpTimerProc);
     // Hashing the part already final while the rest downloads keeps the check off the end.
-    md5_ = std::make_unique<FollowingMd5>(hostPath + ".tvdt");
+    md5_ = std::make_unique<FollowingMd5>(systemPath_ + L".tvdt");
     const auto md5Timer = platform::SetTimer(nullptr, 0, kMd5TimerMs, nullptr);
     DAAddDownloadTask(Utf8ToWide(options_.url).c_str(), Utf8ToWide(options_.ips).c_str(),
                       Utf8ToWide(options_.cdnHost).c_str(), options_.cdnMinSpeed, systemPath_.c_str(),

@@ -14,6 +14,9 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitUsage = 1;
 inline constexpr int kExitFailed = 2;
 inline constexpr int kExitWrongMd5 = 3;
+// The data file cannot be used or written: disk full, access denied, a symbolic link, or
+// another download holds it. The reason goes to stderr.
+inline constexpr int kExitFileFault = 4;
 inline constexpr int kExitInterrupted = 130;
 
 // One download through the engine on this thread's message loop: the engine's timer, the
@@ -35,6 +38,10 @@ private:
     void AdvanceMd5() const;
     void WaitForReportUpload();
     int Verdict(const std::string& hostPath) const;
+    // An OUTPUT of the expected size whose MD5 differs would pass for a finished download
+    // forever: it goes to OUTPUT.bad. False when it cannot be moved.
+    bool SetAsideWrongOutput(const std::string& hostPath) const;
+    void ExplainFileFault(const std::string& hostPath) const;
 
     Options options_;
     std::wstring systemPath_;

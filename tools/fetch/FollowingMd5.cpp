@@ -1,5 +1,6 @@
 #include "FollowingMd5.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <vector>
@@ -11,9 +12,16 @@ namespace {
 constexpr std::size_t kChunkBytes = 1 << 20;
 constexpr auto kIdleWait = std::chrono::milliseconds(5);
 
+// Reads up to `count` bytes at `offset`; false on an error.
+bool ReadAt(platform::File& file, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got)
+{
+    std::uint64_t position = 0;
+    return file.Seek(offset, platform::SeekOrigin::Begin, position) && file.Read(buffer, count, got);
+}
+
 }  // namespace
 
-FollowingMd5::FollowingMd5(std::string dataPath) : dataPath_(std::move(dataPath)), md5_(std::make_unique<Md5>())
+FollowingMd5::FollowingMd5(std::wstring dataPath) : dataPath_(std::move(dataPath)), md5_(std::make_unique<Md5>())
 {
     thread_ = std::thread([this] { Run(); });
 }
@@ -47,45 +55,50 @@ void FollowingMd5::Run()
             std::this_thread::sleep_for(kIdleWait);
             continue;
         }
-        if (!in_.is_open()) {
-            in_.open(dataPath_, std::ios::binary);
-            failed_ = !in_.is_open();
+        if (!file_.IsOpen()) {
+            failed_ = !file_.Open(dataPath_, {});
             continue;
         }
-        const auto wanted = static_cast<std::streamsize>(std::min<std::int64_t>(available, kChunkBytes));
-        in_.seekg(hashed_);
-        in_.read(buffer.data(), wanted);
-        if (in_.gcount() != wanted) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(available, kChunkBytes));
+        std::size_t got = 0;
+        if (!ReadAt(file_, buffer.data(), wanted, hashed_, got) || got != wanted) {
             failed_ = true;
             break;
         }
-        md5_->Update(std::string_view(buffer.data(), static_cast<std::size_t>(wanted)));
-        hashed_ += wanted;
+        md5_->Update(std::string_view(buffer.data(), wanted));
+        hashed_ += static_cast<std::int64_t>(wanted);
     }
 }
 
-std::string FollowingMd5::Finish(const std::string& finishedPath)
+bool FollowingMd5::HashRest()
+{
+    std::vector<char> buffer(kChunkBytes);
+    while (true) {
+        std::size_t got = 0;
+        if (!ReadAt(file_, buffer.data(), buffer.size(), hashed_, got)) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        md5_->Update(std::string_view(buffer.data(), got));
+        hashed_ += static_cast<std::int64_t>(got);
+    }
+}
+
+std::string FollowingMd5::Finish(const std::wstring& finishedPath)
 {
     Stop();
-    if (failed_ || !in_.is_open()) {
-        // Nothing usable was read while downloading (the file was complete at once): all of it now.
+    // What was hashed counts only when it is the file at the final name now: another run may
+    // have put its own file there, or the data file that was read may never have been moved.
+    if (failed_ || !file_.IsOpen() || !file_.IsNamedBy(finishedPath)) {
         md5_ = std::make_unique<Md5>();
         hashed_ = 0;
-        in_.close();
-        in_.clear();
-        in_.open(finishedPath, std::ios::binary);
+        if (!file_.Open(finishedPath, {})) {
+            return {};
+        }
     }
-    if (!in_.is_open()) {
-        return {};
-    }
-    // The open descriptor follows the data file to its final name.
-    std::vector<char> buffer(kChunkBytes);
-    in_.clear();
-    in_.seekg(hashed_);
-    while (in_.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in_.gcount() > 0) {
-        md5_->Update(std::string_view(buffer.data(), static_cast<std::size_t>(in_.gcount())));
-    }
-    return md5_->HexDigest();
+    return HashRest() ? md5_->HexDigest() : std::string();
 }
 
 }  // namespace fetch
