@@ -201,7 +201,7 @@ TEST_F(FetchToolTest, SecondFetchOnTheSameOutputFailsAtOnceAndTheFirstFinishes)
     AwaitAnswers(1);
     FetchRun second(Arguments("shared.bin"), "shared-second");
     EXPECT_EQ(second.Wait(), 4);
-    EXPECT_EQ(second.Out(), "et=4 ec=33\n");
+    EXPECT_EQ(second.Out(), "et=1 ec=33\n");
     EXPECT_NE(second.Err().find("another download is writing"), std::string::npos) << second.Err();
     deployment.SetSwitch("download", "{}");
     EXPECT_EQ(first.Wait(), 0) << first.Err();
@@ -229,7 +229,7 @@ TEST_F(FetchToolTest, FullDiskEndsTheFetchAtOnceWithTheReason)
     StartDeployment();
     const auto expectDiskFull = [this](FetchRun& run, const std::string& name) {
         EXPECT_EQ(run.Wait(), 4);
-        EXPECT_EQ(run.Out(), "et=4 ec=112\n");
+        EXPECT_EQ(run.Out(), "et=1 ec=112\n");
         EXPECT_NE(run.Err().find("disk full"), std::string::npos) << run.Err();
         EXPECT_FALSE(std::filesystem::exists(HostPath(name + ".tvdt")));
         EXPECT_FALSE(std::filesystem::exists(HostPath(name + ".tvdt.tvmt")));
