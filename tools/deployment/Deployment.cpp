@@ -1,5 +1,6 @@
 #include "deployment/Deployment.h"
 
+#include "deployment/ConfigAnswer.h"
 #include "deployment/ControlServer.h"
 #include "deployment/DnsServer.h"
 #include "deployment/HostNames.h"
@@ -13,6 +14,7 @@
 #include "deployment/SourceMap.h"
 #include "deployment/SourceServer.h"
 #include "deployment/SwitchBoard.h"
+#include "samplepackage/PackageExitCode.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ssl/context.hpp>
@@ -106,7 +108,8 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     requestLog = std::make_unique<RequestLog>(info.requestLog);
 
     const auto package = std::make_shared<PackageContent>(
-        options.package.empty() ? std::filesystem::path(VNMINI_SAMPLE_PACKAGE) : options.package, options.packageSize);
+        options.package.empty() ? std::filesystem::path(VNMINI_SAMPLE_PACKAGE) : options.package, options.packageSize,
+        options.packageExitCode ? samplepackage::PackageExitCodeMark(*options.packageExitCode) : std::string());
     package->WriteTo(info.packagePath);
 
     const auto certificate = SelfSignedCertificate::Make(
@@ -146,6 +149,7 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     info.packageSslUrl = info.sourceUrls["download-https"] + kPackagePath;
     info.packageSize = package->Size();
     info.packageMd5 = package->Md5();
+    info.packageExitCode = options.packageExitCode;
     info.version = options.version;
     info.cdnHost = std::string(hostnames::kCdn);
     info.cdnMinSpeed = options.cdnMinSpeed;
@@ -165,8 +169,11 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
 
     serving = std::make_unique<ServingContext>(ServingContext{switches, rateBudget, *requestLog, *sourceMap, {}});
     serving->headTimeout = std::chrono::milliseconds(options.headTimeoutMs);
-    serving->resources[kConfigPath] = {std::make_shared<TextContent>(info.configText), "text/plain"};
-    serving->resources[kPackagePath] = {package, "application/octet-stream"};
+    const auto configText = std::make_shared<TextContent>(info.configText);
+    serving->resources[kConfigPath] = {configText, "text/plain", [configText](const SourceFaults& faults) {
+                                           return ConfigAnswer::Under(configText, faults);
+                                       }};
+    serving->resources[kPackagePath] = {package, "application/octet-stream", {}};
 
     dnsServer = std::make_unique<DnsServer>(io, dnsAddress, options.dnsPort, MakeDnsTable(options, mainAddress),
                                             switches, *requestLog);
