@@ -90,6 +90,17 @@ TEST_F(ConfigAnswerTest, AHugeAnswerIsPaddingStreamedToTheAskedSize)
     EXPECT_TRUE(tail.body == Repeated(utf16Line, inLine + 128).substr(inLine));
 }
 
+// The fixture's helper reaches each of the installer's configuration URLs.
+TEST_F(ConfigAnswerTest, EachUpdateSourceServesTheAnswerTheFixtureGives)
+{
+    const auto& urls = deployment.Info().configUrls;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const std::string source = testsupport::LocalDeployment::kUpdateSources[i];
+        deployment.SetConfigAnswer(source, "[Install]\r\nVersion=" + source + "\r\n", deployment::ConfigEncoding::Utf8Bom);
+        EXPECT_EQ(Fetch({.url = urls[i]}).body, "\xEF\xBB\xBF[Install]\r\nVersion=" + source + "\r\n");
+    }
+}
+
 TEST_F(ConfigAnswerTest, ControlEndpointSetsTheAnswerAndRefusesAnUnknownEncoding)
 {
     const auto control = deployment.Info().controlUrl;
