@@ -38,6 +38,20 @@ TEST(DeploymentLifecycleTest, RefusesToBindOutsideLoopback)
     }
 }
 
+// A port already taken is an error to report, whichever server wanted it.
+TEST(DeploymentLifecycleTest, RefusesToStartWhenAPortIsTaken)
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor taken(io, asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+    const auto port = taken.local_endpoint().port();
+    for (const auto server : {&deployment::DeploymentOptions::logPort, &deployment::DeploymentOptions::controlPort}) {
+        auto options = testsupport::LocalDeployment::TestOptions();
+        options.*server = port;
+        testsupport::LocalDeployment deployment;
+        EXPECT_THROW(deployment.Start(options), std::runtime_error);
+    }
+}
+
 TEST(DeploymentLifecycleTest, StopCutsAStalledResponseAndFreesThePorts)
 {
     testsupport::LocalDeployment deployment;

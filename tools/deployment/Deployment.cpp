@@ -182,17 +182,19 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     info.carrierProbeHost = std::string(hostnames::kCarrierProbe);
     info.carrierAnswer = options.carrierAnswer;
 
-    sourceServer->Start(*serving);
-    dnsServer->Start();
-    for (int i = 0; i < kIoThreads; ++i) {
-        ioThreads.emplace_back([this] { io.run(); });
-    }
-
     logCollector = std::make_unique<LogCollector>(info.address, options.logPort, info.logDirectory, *requestLog);
     info.logPort = logCollector->Port();
     info.logUrl = "http://" + std::string(hostnames::kLog) + ":" + std::to_string(info.logPort) + LogCollector::kPath;
     controlServer = std::make_unique<ControlServer>(info.address, options.controlPort, switches);
     info.controlUrl = "http://" + info.address + ":" + std::to_string(controlServer->Port()) + ControlServer::kPath;
+
+    // Last, once nothing can throw any more: a constructor that throws runs no Stop(), and
+    // threads still running would end the process.
+    sourceServer->Start(*serving);
+    dnsServer->Start();
+    for (int i = 0; i < kIoThreads; ++i) {
+        ioThreads.emplace_back([this] { io.run(); });
+    }
 }
 
 void Deployment::Running::Stop()
