@@ -35,7 +35,7 @@ bool ChildSanitizerReports::NoLateReports()
 {
     const std::vector<std::string> reports = TakeNewReports();
     for (const std::string& report : reports) {
-        std::cerr << "a program started by these tests has a sanitizer report after the last test ended:\n"
+        std::cerr << "a started program has a sanitizer report outside any test:\n"
                   << report << '\n';
     }
     return reports.empty();

@@ -28,8 +28,8 @@ public:
     explicit ChildSanitizerReports(std::filesystem::path directory);
 
     void OnTestEnd(const ::testing::TestInfo& test) override;
-    // For children that ended after the last test: prints their reports on standard error and
-    // returns false when there were any.
+    // For reports outside any test (children that ended after the last one, or a program run
+    // without tests): prints them on standard error and returns false when there were any.
     bool NoLateReports();
 
 private:
