@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "platform/Environment.h"
+#include "support/ChildSanitizerReports.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -31,14 +33,20 @@ const std::filesystem::path& TestRoot()
 }  // namespace testsupport
 
 // Every test process gets its own home and C: drive so that nothing a test does reaches the
-// real home directory.
+// real home directory, and fails a test when a program it started has a sanitizer report.
 int main(int argc, char** argv)
 {
     const auto& root = testsupport::TestRoot();
     platform::SetEnvironmentVariable("VNMINI_HOME", (root / "home").string());
     platform::SetEnvironmentVariable("VNMINI_DRIVES", "C=" + (root / "c").string());
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    auto listener = std::make_unique<testsupport::ChildSanitizerReports>(root / "sanitizer-reports");
+    testsupport::ChildSanitizerReports& childReports = *listener;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener.release());
+    int result = RUN_ALL_TESTS();
+    if (!childReports.NoLateReports()) {
+        result = 1;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     return result;

@@ -2,8 +2,15 @@
 #include "DeploymentTest.h"
 
 #include "deployment/JsonText.h"
+#include "deployment/LogCollector.h"
+#include "deployment/Md5.h"
 #include "support/TestHome.h"
 
+#include <asio/connect.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -31,6 +38,20 @@ TEST(DeploymentLifecycleTest, RefusesToBindOutsideLoopback)
     }
 }
 
+// A port already taken is an error to report, whichever server wanted it.
+TEST(DeploymentLifecycleTest, RefusesToStartWhenAPortIsTaken)
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor taken(io, asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+    const auto port = taken.local_endpoint().port();
+    for (const auto server : {&deployment::DeploymentOptions::logPort, &deployment::DeploymentOptions::controlPort}) {
+        auto options = testsupport::LocalDeployment::TestOptions();
+        options.*server = port;
+        testsupport::LocalDeployment deployment;
+        EXPECT_THROW(deployment.Start(options), std::runtime_error);
+    }
+}
+
 TEST(DeploymentLifecycleTest, StopCutsAStalledResponseAndFreesThePorts)
 {
     testsupport::LocalDeployment deployment;
@@ -54,6 +75,52 @@ TEST(DeploymentLifecycleTest, StopCutsAStalledResponseAndFreesThePorts)
     again.httpPort = ports;
     testsupport::LocalDeployment restarted;
     EXPECT_NO_THROW(restarted.Start(again));
+}
+
+// A report still arriving when the deployment stops is received whole and kept with the others:
+// every server's handlers have ended before anything they use goes.
+TEST(DeploymentLifecycleTest, StopWaitsForAReportStillArrivingAndKeepsIt)
+{
+    testsupport::LocalDeployment deployment;
+    deployment.Start();
+    const auto logDirectory = deployment.Info().logDirectory;
+    const asio::ip::tcp::endpoint logServer(asio::ip::make_address_v4("127.0.0.1"), deployment.Info().logPort);
+
+    const std::string data = R"([{"id":0}])";
+    const std::string body = "--part\r\nContent-Disposition: form-data; name=\"sign\"\r\n\r\n" +
+                             deployment::Md5::Hex(deployment::LogCollector::kSigningKey + data) +
+                             "\r\n--part\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n" + data +
+                             "\r\n--part--\r\n";
+    const std::string head = std::string("POST ") + deployment::LogCollector::kPath +
+                             " HTTP/1.1\r\nHost: log.vnmini.localhost\r\nConnection: close\r\n"
+                             "Content-Type: multipart/form-data; boundary=part\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    asio::io_context io;
+    asio::ip::tcp::socket client(io);
+    client.connect(logServer);
+    asio::write(client, asio::buffer(head + body.substr(0, body.size() / 2)));
+
+    auto stopping = std::async(std::launch::async, [&] { deployment.Stop(); });
+    // The log server no longer accepts once its stop has begun; the report is still unfinished.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+        asio::ip::tcp::socket probe(io);
+        std::error_code refused;
+        probe.connect(logServer, refused);
+        if (refused || std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    asio::write(client, asio::buffer(body.substr(body.size() / 2)));
+    std::string answer;
+    std::error_code end;
+    asio::read(client, asio::dynamic_buffer(answer), end);
+    stopping.get();
+
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    const auto report = logDirectory / "report-1.json";
+    EXPECT_EQ(testsupport::ReadFileBytes(report), data);
 }
 
 // The program prints one JSON line once it serves and stops cleanly on SIGTERM.

@@ -73,6 +73,15 @@ void LocalDeployment::SetDnsSwitch(const std::string& json)
     deployment_->SetDnsSwitches(deployment::DnsSwitches::FromJson(*parsed));
 }
 
+void LocalDeployment::SetConfigAnswer(const std::string& source, const std::string& answer,
+                                      deployment::ConfigEncoding encoding)
+{
+    deployment::SourceFaults faults;
+    faults.configAnswer = answer;
+    faults.configEncoding = encoding;
+    SetSwitch(source, faults);
+}
+
 std::vector<Json::Value> LocalDeployment::RequestLog() const
 {
     return ReadJsonLines(Info().requestLog);

@@ -18,8 +18,9 @@ namespace testsupport {
 // the destructor at the latest.
 //
 //     testsupport::LocalDeployment deployment;
-//     deployment.Start();
+//     deployment.Start();                     // or Start(options), e.g. options.packageExitCode = 3
 //     deployment.SetSwitch("mirror1", R"({"status": 503})");
+//     deployment.SetConfigAnswer("update", "[Install]\r\nVersion=..\\x\r\n");
 //     ... run the client against deployment.Info().configUrls ...
 //     auto requests = deployment.Requests("download");
 class LocalDeployment {
@@ -42,6 +43,13 @@ public:
     // The switches as JSON, e.g. R"({"stall_after": 65536})"; "{}" clears them.
     void SetSwitch(const std::string& source, const std::string& json);
     void SetDnsSwitch(const std::string& json);
+    // A hostile update server: the source ("update-https", "update", "update2"; see
+    // kUpdateSources) answers the configuration path with `answer` verbatim, in `encoding`.
+    // Replaces the source's other switches, as SetSwitch does.
+    void SetConfigAnswer(const std::string& source, const std::string& answer,
+                         deployment::ConfigEncoding encoding = deployment::ConfigEncoding::Utf8);
+    // The sources of Info().configUrls, in the installer's order.
+    static constexpr const char* kUpdateSources[] = {"update-https", "update", "update2"};
 
     // Every line of the request log so far, in order.
     std::vector<Json::Value> RequestLog() const;

@@ -20,6 +20,11 @@ BackgroundHttpServer::BackgroundHttpServer(const std::string& address, std::uint
 
 BackgroundHttpServer::~BackgroundHttpServer()
 {
+    Stop();
+}
+
+void BackgroundHttpServer::Stop()
+{
     if (!thread_.joinable()) {
         return;
     }

@@ -9,7 +9,9 @@
 namespace deployment {
 
 // An httplib server bound at construction and run on its own thread by Run(); stopped and
-// joined by the destructor.
+// joined by Stop() or the destructor. Its handlers usually reach into the object that owns
+// it, so that owner calls Stop() first thing in its own destructor: the handler threads must
+// be gone before any member they read (httplib joins them when its listening loop ends).
 class BackgroundHttpServer {
 public:
     BackgroundHttpServer(const std::string& address, std::uint16_t port, const char* purpose);
@@ -21,6 +23,8 @@ public:
     std::uint16_t Port() const { return port_; }
     // Register the handlers first; returns once the server accepts connections.
     void Run();
+    // Returns once no handler runs any more and none will. Idempotent.
+    void Stop();
 
 private:
     httplib::Server server_;

@@ -21,6 +21,7 @@ class TextContent final : public Content {
 public:
     explicit TextContent(std::string text) : text_(std::move(text)) {}
     std::uint64_t Size() const override { return text_.size(); }
+    const std::string& Text() const { return text_; }
     std::string_view View(std::uint64_t offset, std::size_t maxLength) const override
     {
         return std::string_view(text_).substr(offset, maxLength);

@@ -42,4 +42,9 @@ ControlServer::ControlServer(const std::string& address, std::uint16_t port, Swi
     server_.Run();
 }
 
+ControlServer::~ControlServer()
+{
+    server_.Stop();
+}
+
 }  // namespace deployment

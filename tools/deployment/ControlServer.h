@@ -14,6 +14,9 @@ public:
     static constexpr const char* kPath = "/__control";
 
     ControlServer(const std::string& address, std::uint16_t port, SwitchBoard& switches);
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
 
     std::uint16_t Port() const { return server_.Port(); }
 

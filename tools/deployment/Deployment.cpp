@@ -1,5 +1,6 @@
 #include "deployment/Deployment.h"
 
+#include "deployment/ConfigAnswer.h"
 #include "deployment/ControlServer.h"
 #include "deployment/DnsServer.h"
 #include "deployment/HostNames.h"
@@ -13,6 +14,7 @@
 #include "deployment/SourceMap.h"
 #include "deployment/SourceServer.h"
 #include "deployment/SwitchBoard.h"
+#include "samplepackage/PackageExitCode.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ssl/context.hpp>
@@ -106,7 +108,8 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     requestLog = std::make_unique<RequestLog>(info.requestLog);
 
     const auto package = std::make_shared<PackageContent>(
-        options.package.empty() ? std::filesystem::path(VNMINI_SAMPLE_PACKAGE) : options.package, options.packageSize);
+        options.package.empty() ? std::filesystem::path(VNMINI_SAMPLE_PACKAGE) : options.package, options.packageSize,
+        options.packageExitCode ? samplepackage::PackageExitCodeMark(*options.packageExitCode) : std::string());
     package->WriteTo(info.packagePath);
 
     const auto certificate = SelfSignedCertificate::Make(
@@ -146,6 +149,7 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     info.packageSslUrl = info.sourceUrls["download-https"] + kPackagePath;
     info.packageSize = package->Size();
     info.packageMd5 = package->Md5();
+    info.packageExitCode = options.packageExitCode;
     info.version = options.version;
     info.cdnHost = std::string(hostnames::kCdn);
     info.cdnMinSpeed = options.cdnMinSpeed;
@@ -165,8 +169,11 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
 
     serving = std::make_unique<ServingContext>(ServingContext{switches, rateBudget, *requestLog, *sourceMap, {}});
     serving->headTimeout = std::chrono::milliseconds(options.headTimeoutMs);
-    serving->resources[kConfigPath] = {std::make_shared<TextContent>(info.configText), "text/plain"};
-    serving->resources[kPackagePath] = {package, "application/octet-stream"};
+    const auto configText = std::make_shared<TextContent>(info.configText);
+    serving->resources[kConfigPath] = {configText, "text/plain", [configText](const SourceFaults& faults) {
+                                           return ConfigAnswer::Under(configText, faults);
+                                       }};
+    serving->resources[kPackagePath] = {package, "application/octet-stream", {}};
 
     dnsServer = std::make_unique<DnsServer>(io, dnsAddress, options.dnsPort, MakeDnsTable(options, mainAddress),
                                             switches, *requestLog);
@@ -175,17 +182,19 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     info.carrierProbeHost = std::string(hostnames::kCarrierProbe);
     info.carrierAnswer = options.carrierAnswer;
 
-    sourceServer->Start(*serving);
-    dnsServer->Start();
-    for (int i = 0; i < kIoThreads; ++i) {
-        ioThreads.emplace_back([this] { io.run(); });
-    }
-
     logCollector = std::make_unique<LogCollector>(info.address, options.logPort, info.logDirectory, *requestLog);
     info.logPort = logCollector->Port();
     info.logUrl = "http://" + std::string(hostnames::kLog) + ":" + std::to_string(info.logPort) + LogCollector::kPath;
     controlServer = std::make_unique<ControlServer>(info.address, options.controlPort, switches);
     info.controlUrl = "http://" + info.address + ":" + std::to_string(controlServer->Port()) + ControlServer::kPath;
+
+    // Last, once nothing can throw any more: a constructor that throws runs no Stop(), and
+    // threads still running would end the process.
+    sourceServer->Start(*serving);
+    dnsServer->Start();
+    for (int i = 0; i < kIoThreads; ++i) {
+        ioThreads.emplace_back([this] { io.run(); });
+    }
 }
 
 void Deployment::Running::Stop()

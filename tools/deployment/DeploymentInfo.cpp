@@ -41,6 +41,9 @@ Json::Value DeploymentInfo::ToJson() const
     package["size"] = Json::UInt64(packageSize);
     package["md5"] = packageMd5;
     package["version"] = version;
+    if (packageExitCode) {
+        package["exit_code"] = *packageExitCode;
+    }
     json["cdn_host"] = cdnHost;
     json["cdn_min_speed"] = Json::Int64(cdnMinSpeed);
     json["log"]["url"] = logUrl;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct DeploymentInfo {
     std::filesystem::path packagePath;
     std::uint64_t packageSize = 0;
     std::string packageMd5;
+    std::optional<int> packageExitCode;  // set when the package was made to fail
     std::string version;
     std::string cdnHost;
     std::int64_t cdnMinSpeed = 0;

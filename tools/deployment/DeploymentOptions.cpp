@@ -56,7 +56,8 @@ DeploymentOptions DeploymentOptions::FromJson(const Json::Value& json)
     RequireObjectWithKeys(json, "options",
                           {"address", "mirrors", "http_port", "https_port", "log_port", "control_port", "dns_address",
                            "dns_port", "package", "package_size", "work_dir", "version", "cdn_min_speed", "ssl_url",
-                           "config", "faults", "dns", "dns_table", "carrier_answer", "head_timeout_ms"});
+                           "config", "faults", "dns", "dns_table", "carrier_answer", "head_timeout_ms",
+                           "package_exit_code"});
     DeploymentOptions options;
     const auto has = [&](const char* key) { return json.isMember(key); };
     if (has("address")) options.address = ReadString(json, "address");
@@ -69,6 +70,9 @@ DeploymentOptions DeploymentOptions::FromJson(const Json::Value& json)
     if (has("dns_port")) options.dnsPort = ReadPort(json, "dns_port");
     if (has("package")) options.package = ReadString(json, "package");
     if (has("package_size")) options.packageSize = ReadUnsigned(json, "package_size");
+    if (has("package_exit_code")) {
+        options.packageExitCode = static_cast<int>(ReadUnsignedInRange(json, "package_exit_code", 0, 255));
+    }
     if (has("work_dir")) options.workDirectory = ReadString(json, "work_dir");
     if (has("version")) options.version = ReadString(json, "version");
     if (has("cdn_min_speed")) options.cdnMinSpeed = ReadSigned(json, "cdn_min_speed");

@@ -28,6 +28,8 @@ struct DeploymentOptions {
     std::uint16_t dnsPort = 10053;            // "dns_port": 53 needs root
     std::filesystem::path package;            // "package": the executable to serve (the built sample by default)
     std::uint64_t packageSize = 32ULL << 20;  // "package_size": padded to this size (0: as it is)
+    // "package_exit_code": the sample package served exits with this code (0 to 255) and installs nothing.
+    std::optional<int> packageExitCode;
     std::filesystem::path workDirectory;      // "work_dir": default a new temporary directory
     std::string version = "1.0.0";            // "version"
     std::int64_t cdnMinSpeed = 102400;        // "cdn_min_speed": ThirdCDNMinSpeed

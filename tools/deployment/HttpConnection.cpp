@@ -213,7 +213,11 @@ void HttpConnection<Stream>::Prepare(const HttpRequestHead& request)
         PrepareStatus(404, "");
         return;
     }
-    PrepareBody(request, resource->second, faults);
+    auto served = resource->second;
+    if (served.contentUnder) {
+        served.content = served.contentUnder(faults);
+    }
+    PrepareBody(request, served, faults);
 }
 
 template <typename Stream>
@@ -221,7 +225,7 @@ void HttpConnection<Stream>::PrepareStatus(int status, const std::string& extraF
 {
     const std::string text = std::to_string(status) + " " + ReasonPhrase(status) + "\n";
     response_.record["status"] = status;
-    response_.body = Resource{std::make_shared<TextContent>(text), "text/plain"};
+    response_.body = Resource{std::make_shared<TextContent>(text), "text/plain", {}};
     response_.bodyLength = text.size();
     response_.head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n" + extraFields +
                      "Content-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) + "\r\n";

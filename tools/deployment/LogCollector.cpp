@@ -34,6 +34,11 @@ LogCollector::LogCollector(const std::string& address, std::uint16_t port, std::
     server_.Run();
 }
 
+LogCollector::~LogCollector()
+{
+    server_.Stop();
+}
+
 void LogCollector::Receive(const httplib::Request& request, httplib::Response& response)
 {
     const bool signedReport =

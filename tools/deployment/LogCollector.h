@@ -20,6 +20,9 @@ public:
 
     LogCollector(const std::string& address, std::uint16_t port, std::filesystem::path directory,
                  RequestLog& requestLog);
+    ~LogCollector();
+    LogCollector(const LogCollector&) = delete;
+    LogCollector& operator=(const LogCollector&) = delete;
 
     std::uint16_t Port() const { return server_.Port(); }
 

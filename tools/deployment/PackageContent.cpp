@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace deployment {
 namespace {
@@ -36,10 +37,10 @@ std::string MakePattern()
 
 }  // namespace
 
-PackageContent::PackageContent(const std::filesystem::path& executable, std::uint64_t paddedSize)
-    : realBytes_(ReadWholeFile(executable)), pattern_(MakePattern())
+PackageContent::PackageContent(const std::filesystem::path& executable, std::uint64_t paddedSize, std::string trailer)
+    : realBytes_(ReadWholeFile(executable)), trailer_(std::move(trailer)), pattern_(MakePattern())
 {
-    size_ = std::max<std::uint64_t>(paddedSize, realBytes_.size());
+    size_ = std::max<std::uint64_t>(paddedSize, realBytes_.size() + trailer_.size());
     deployment::Md5 md5;
     for (std::uint64_t offset = 0; offset < size_;) {
         const auto view = View(offset, kLargestView);
@@ -58,8 +59,13 @@ std::string_view PackageContent::View(std::uint64_t offset, std::size_t maxLengt
     if (offset < realBytes_.size()) {
         return std::string_view(realBytes_).substr(offset, length);
     }
+    const auto trailerStart = size_ - trailer_.size();
+    if (offset >= trailerStart) {
+        return std::string_view(trailer_).substr(offset - trailerStart, length);
+    }
     const auto patternOffset = (offset - realBytes_.size()) % kPatternPeriod;
-    return std::string_view(pattern_).substr(patternOffset, std::min(length, kLargestView));
+    const auto beforeTrailer = static_cast<std::size_t>(std::min<std::uint64_t>(length, trailerStart - offset));
+    return std::string_view(pattern_).substr(patternOffset, std::min(beforeTrailer, kLargestView));
 }
 
 void PackageContent::WriteTo(const std::filesystem::path& path) const

@@ -11,11 +11,13 @@ namespace deployment {
 // (the program still runs; the loader never reads past its own segments). The padding is a
 // fixed pseudo-random pattern whose period (a prime) is no multiple of any block size, so a
 // block written at the wrong offset changes the MD5. Only the real bytes and one period are
-// kept in memory, whatever the size.
+// kept in memory, whatever the size. A `trailer` given takes the last bytes of the padding
+// (or follows the executable when there is too little), so that a mark the program looks for at
+// the end of its own image is there (the sample package's exit-code mark).
 class PackageContent final : public Content {
 public:
-    // `paddedSize` 0 or below the real size serves the executable as it is.
-    PackageContent(const std::filesystem::path& executable, std::uint64_t paddedSize);
+    // `paddedSize` 0 or below the real size serves the executable (and trailer) as it is.
+    PackageContent(const std::filesystem::path& executable, std::uint64_t paddedSize, std::string trailer = {});
 
     std::uint64_t Size() const override { return size_; }
     std::string_view View(std::uint64_t offset, std::size_t maxLength) const override;
@@ -27,6 +29,7 @@ public:
 
 private:
     std::string realBytes_;
+    std::string trailer_;
     std::string pattern_;
     std::uint64_t size_ = 0;
     std::string md5_;

@@ -7,6 +7,7 @@
 #include "deployment/SwitchBoard.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ namespace deployment {
 struct Resource {
     std::shared_ptr<const Content> content;
     std::string contentType;
+    // Set for a resource the source's switches reshape (the configuration answer): what to
+    // serve instead of `content` under them.
+    std::function<std::shared_ptr<const Content>(const SourceFaults&)> contentUnder;
 };
 
 // What every source connection needs: where it is, what it serves and how it misbehaves.

@@ -2,14 +2,46 @@
 
 #include "deployment/JsonFields.h"
 
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
 namespace deployment {
+namespace {
+
+constexpr std::pair<ConfigEncoding, std::string_view> kConfigEncodingNames[] = {
+    {ConfigEncoding::Utf8, "utf8"}, {ConfigEncoding::Utf8Bom, "utf8-bom"}, {ConfigEncoding::Utf16LeBom, "utf16le-bom"}};
+
+ConfigEncoding ConfigEncodingNamed(const std::string& name)
+{
+    for (const auto& [encoding, encodingName] : kConfigEncodingNames) {
+        if (encodingName == name) {
+            return encoding;
+        }
+    }
+    throw std::invalid_argument("\"config_encoding\" must be \"utf8\", \"utf8-bom\" or \"utf16le-bom\", not \"" + name +
+                                "\"");
+}
+
+std::string_view ConfigEncodingName(ConfigEncoding encoding)
+{
+    for (const auto& [known, name] : kConfigEncodingNames) {
+        if (known == encoding) {
+            return name;
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 SourceFaults SourceFaults::FromJson(const Json::Value& json)
 {
     RequireObjectWithKeys(
         json, "source switches",
         {"rate_limit", "source_rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges",
-         "length_delta", "range_shift", "range_extra", "interim_status", "lower_case_fields", "no_length"});
+         "length_delta", "range_shift", "range_extra", "interim_status", "lower_case_fields",
+         "config_answer", "config_size", "config_encoding", "no_length"});
     SourceFaults faults;
     if (json.isMember("rate_limit")) {
         faults.rateLimit = ReadUnsigned(json, "rate_limit");
@@ -49,6 +81,15 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
     }
     if (json.isMember("no_length")) {
         faults.noLength = ReadBool(json, "no_length");
+    }
+    if (json.isMember("config_answer")) {
+        faults.configAnswer = ReadString(json, "config_answer");
+    }
+    if (json.isMember("config_size")) {
+        faults.configSize = ReadUnsigned(json, "config_size");
+    }
+    if (json.isMember("config_encoding")) {
+        faults.configEncoding = ConfigEncodingNamed(ReadString(json, "config_encoding"));
     }
     return faults;
 }
@@ -94,6 +135,15 @@ Json::Value SourceFaults::ToJson() const
     }
     if (noLength) {
         json["no_length"] = true;
+    }
+    if (configAnswer) {
+        json["config_answer"] = *configAnswer;
+    }
+    if (configSize) {
+        json["config_size"] = Json::UInt64(*configSize);
+    }
+    if (configEncoding != ConfigEncoding::Utf8) {
+        json["config_encoding"] = std::string(ConfigEncodingName(configEncoding));
     }
     return json;
 }

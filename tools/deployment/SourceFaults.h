@@ -8,6 +8,9 @@
 
 namespace deployment {
 
+// How the configuration answer's bytes are written.
+enum class ConfigEncoding { Utf8, Utf8Bom, Utf16LeBom };
+
 // The fault switches of one source. They apply to every response of the source, and the
 // byte counts to the body of each response. A switch set while a response is being sent
 // takes effect from its next chunk on (so clearing "stall_after" resumes a stalled body).
@@ -25,6 +28,10 @@ struct SourceFaults {
     int interimStatus = 0;                    // "interim_status": a 1xx answer before the real one
     bool lowerCaseFields = false;             // "lower_case_fields": field names as HTTP/2 sends them
     bool noLength = false;                    // "no_length": no Content-Length; the close ends the body
+    // The configuration answer ("/tvminiinstall.txt") only:
+    std::optional<std::string> configAnswer;           // "config_answer": these bytes instead of the configuration
+    std::optional<std::uint64_t> configSize;           // "config_size": padded (or cut) to this many bytes
+    ConfigEncoding configEncoding = ConfigEncoding::Utf8;  // "config_encoding": "utf8", "utf8-bom", "utf16le-bom"
 
     // Throws std::invalid_argument on unknown keys or wrong types, so that typos show.
     static SourceFaults FromJson(const Json::Value& json);

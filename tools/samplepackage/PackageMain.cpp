@@ -5,11 +5,13 @@
 
 #include "LauncherPayload.h"
 #include "samplepackage/HostPath.h"
+#include "samplepackage/PackageExitCode.h"
 #include "samplepackage/RunRecord.h"
 
 // The sample package: `tvinstaller.exe /S "/unpack=<dir>" /launch=off` writes the launcher
 // it carries into <dir> as an executable TovikLauncher.exe. Exit code 0 on success, 1 when
-// the directory is missing from the command line or cannot be written.
+// the directory is missing from the command line, names no directory of its drive or cannot
+// be written; the code of its exit-code mark, installing nothing, when its image carries one.
 namespace {
 
 constexpr std::string_view kUnpackPrefix = "/unpack=";
@@ -49,14 +51,22 @@ bool WriteLauncher(const std::filesystem::path& directory)
 int main(int argc, char** argv)
 {
     samplepackage::RecordRun(argc, argv);
+    if (const auto exitCode = samplepackage::ReadPackageExitCodeMark(samplepackage::OwnPath(argv[0]))) {
+        std::cerr << "tvinstaller: this package was made to fail: exit code " << *exitCode << ", nothing installed\n";
+        return *exitCode;
+    }
     const std::string directory = UnpackDirectory(argc, argv);
-    const auto hostDirectory = directory.empty() ? std::filesystem::path() : samplepackage::ToHostPath(directory);
-    if (hostDirectory.empty()) {
-        std::cerr << "tvinstaller: no usable /unpack=<dir> on the command line\n";
+    if (directory.empty()) {
+        std::cerr << "tvinstaller: no /unpack=<dir> on the command line\n";
         return 1;
     }
-    if (!WriteLauncher(hostDirectory)) {
-        std::cerr << "tvinstaller: cannot write the launcher into " << hostDirectory << '\n';
+    const auto host = samplepackage::ToHostPath(directory);
+    if (host.path.empty()) {
+        std::cerr << "tvinstaller: cannot unpack into " << directory << ": " << host.problem << '\n';
+        return 1;
+    }
+    if (!WriteLauncher(host.path)) {
+        std::cerr << "tvinstaller: cannot write the launcher into " << host.path << '\n';
         return 1;
     }
     samplepackage::LingerIfAsked();
