@@ -122,8 +122,10 @@ TEST_F(HttpDownloadPeerTest, RetryAfterAnIdleTimeOutResumesAfterEveryWrittenByte
     DownloadBlock block{0, 1310719, 0};
     CHttpDownloadPeer peer(PackageUrl(), data, false);
     ASSERT_TRUE(peer.StartBlock(&block));
-    ASSERT_TRUE(testsupport::PumpMessagesUntil(
-        [this] { return DataBytes("stall.tvdt").compare(0, 500000, package, 0, 500000) == 0; }));
+    // The first notice seen also means the request's start was, which arms the idle time-out.
+    ASSERT_TRUE(testsupport::PumpMessagesUntil([this, &block] {
+        return block.completed > 0 && DataBytes("stall.tvdt").compare(0, 500000, package, 0, 500000) == 0;
+    }));
     platform::AdvanceTickCount(CHttpDownloadPeer::kIdleTimeoutMs + 1);
     DownloadHttpMgr()->CheckTimeouts();
     EXPECT_EQ(block.completed, 500000U);
