@@ -26,6 +26,7 @@ void RestoreInstallerDefaults()
 {
     DeploymentData::Current().SetServers(DeploymentData::DefaultServers());
     DeploymentData::Current().SetNameServers(DeploymentData::DefaultNameServers());
+    DeploymentData::Current().SetAllowUnsigned(false);
 }
 
 }  // namespace testsupport

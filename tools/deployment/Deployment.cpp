@@ -11,6 +11,7 @@
 #include "deployment/RequestLog.h"
 #include "deployment/SelfSignedCertificate.h"
 #include "deployment/ServingContext.h"
+#include "deployment/SignedConfig.h"
 #include "deployment/SourceMap.h"
 #include "deployment/SourceServer.h"
 #include "deployment/SwitchBoard.h"
@@ -19,8 +20,11 @@
 #include <asio/io_context.hpp>
 #include <asio/ssl/context.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 namespace deployment {
@@ -29,6 +33,19 @@ namespace {
 constexpr int kIoThreads = 2;
 constexpr const char* kConfigPath = "/tvminiinstall.txt";
 constexpr const char* kPackagePath = "/tvinstaller.exe";
+
+// One block of the published MD5 collision pair ("a" or "b"): 128 bytes that, put before the
+// same bytes, make two files of one MD5 and size but different SHA-256.
+std::string CollisionBlock(const std::string& which)
+{
+    const std::filesystem::path path = std::filesystem::path(VNMINI_COLLISION_BLOCKS) / ("md5-collision-" + which + ".bin");
+    std::ifstream in(path, std::ios::binary);
+    std::string block{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (block.size() != 128) {
+        throw std::runtime_error("the collision block " + path.string() + " cannot be read");
+    }
+    return block;
+}
 
 std::filesystem::path MakeWorkDirectory(const std::filesystem::path& requested)
 {
@@ -107,9 +124,13 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     info.certificate = info.workDirectory / "certificate.pem";
     requestLog = std::make_unique<RequestLog>(info.requestLog);
 
+    const std::filesystem::path executable =
+        options.package.empty() ? std::filesystem::path(VNMINI_SAMPLE_PACKAGE) : options.package;
+    const std::string exitMark =
+        options.packageExitCode ? samplepackage::PackageExitCodeMark(*options.packageExitCode) : std::string();
     const auto package = std::make_shared<PackageContent>(
-        options.package.empty() ? std::filesystem::path(VNMINI_SAMPLE_PACKAGE) : options.package, options.packageSize,
-        options.packageExitCode ? samplepackage::PackageExitCodeMark(*options.packageExitCode) : std::string());
+        executable, options.packageSize, exitMark, options.packageCollision ? CollisionBlock("a") : std::string());
+    const auto twin = std::make_shared<PackageContent>(executable, options.packageSize, exitMark, CollisionBlock("b"));
     package->WriteTo(info.packagePath);
 
     const auto certificate = SelfSignedCertificate::Make(
@@ -149,6 +170,7 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     info.packageSslUrl = info.sourceUrls["download-https"] + kPackagePath;
     info.packageSize = package->Size();
     info.packageMd5 = package->Md5();
+    info.packageSha256 = package->Sha256();
     info.packageExitCode = options.packageExitCode;
     info.version = options.version;
     info.cdnHost = std::string(hostnames::kCdn);
@@ -160,20 +182,34 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
                info.sourceUrls["mirror1"].empty() ? info.packageUrl : info.sourceUrls["mirror1"] + kPackagePath);
     config.Set("Size", std::to_string(info.packageSize));
     config.Set("Md5", info.packageMd5);
+    config.Set("Sha256", info.packageSha256);
     config.Set("Version", info.version);
     config.Set("ThirdCDNHost", info.cdnHost);
     config.Set("ThirdCDNMinSpeed", std::to_string(info.cdnMinSpeed));
     config.Set("SSLUrl", options.sslUrl ? info.packageSslUrl : "");
     config.Apply(options.configOverrides);
-    info.configText = config.Text();
+    const auto answers = std::make_shared<const SignedConfig>(config.Text(), options.sign, options.serial);
+    info.configText = answers->Honest();
+    info.configSigned = options.sign;
+    info.configSerial = options.serial;
 
     serving = std::make_unique<ServingContext>(ServingContext{switches, rateBudget, *requestLog, *sourceMap, {}});
     serving->headTimeout = std::chrono::milliseconds(options.headTimeoutMs);
     const auto configText = std::make_shared<TextContent>(info.configText);
-    serving->resources[kConfigPath] = {configText, "text/plain", [configText](const SourceFaults& faults) {
-                                           return ConfigAnswer::Under(configText, faults);
+    serving->resources[kConfigPath] = {configText, "text/plain", [configText, answers](const SourceFaults& faults) {
+                                           const auto answer =
+                                               faults.configAttack.empty()
+                                                   ? configText
+                                                   : std::make_shared<TextContent>(answers->Under(faults.configAttack));
+                                           return ConfigAnswer::Under(answer, faults);
                                        }};
-    serving->resources[kPackagePath] = {package, "application/octet-stream", {}};
+    serving->resources[kPackagePath] = {package, "application/octet-stream",
+                                        [package, twin](const SourceFaults& faults) -> std::shared_ptr<const Content> {
+                                            if (faults.packageTwin) {
+                                                return twin;
+                                            }
+                                            return package;
+                                        }};
 
     dnsServer = std::make_unique<DnsServer>(io, dnsAddress, options.dnsPort, MakeDnsTable(options, mainAddress),
                                             switches, *requestLog);

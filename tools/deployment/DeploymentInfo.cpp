@@ -34,12 +34,15 @@ Json::Value DeploymentInfo::ToJson() const
     json["sources"] = ToJsonObject(sourceUrls);
     json["config_urls"] = ToJsonArray(configUrls);
     json["config_text"] = configText;
+    json["config_signed"] = configSigned;
+    json["config_serial"] = Json::UInt64(configSerial);
     auto& package = json["package"];
     package["url"] = packageUrl;
     package["ssl_url"] = packageSslUrl;
     package["path"] = packagePath.string();
     package["size"] = Json::UInt64(packageSize);
     package["md5"] = packageMd5;
+    package["sha256"] = packageSha256;
     package["version"] = version;
     if (packageExitCode) {
         package["exit_code"] = *packageExitCode;

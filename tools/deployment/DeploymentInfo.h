@@ -20,12 +20,15 @@ struct DeploymentInfo {
     std::map<std::string, std::string> hosts;       // role -> host name
     std::map<std::string, std::string> sourceUrls;  // source -> "scheme://host:port"
     std::vector<std::string> configUrls;            // the three configuration URLs, in order
-    std::string configText;
+    std::string configText;     // the honest answer, signed unless "sign" is false
+    bool configSigned = true;
+    std::uint64_t configSerial = 0;
     std::string packageUrl;
     std::string packageSslUrl;
     std::filesystem::path packagePath;
     std::uint64_t packageSize = 0;
     std::string packageMd5;
+    std::string packageSha256;
     std::optional<int> packageExitCode;  // set when the package was made to fail
     std::string version;
     std::string cdnHost;

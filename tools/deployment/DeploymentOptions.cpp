@@ -57,7 +57,7 @@ DeploymentOptions DeploymentOptions::FromJson(const Json::Value& json)
                           {"address", "mirrors", "http_port", "https_port", "log_port", "control_port", "dns_address",
                            "dns_port", "package", "package_size", "work_dir", "version", "cdn_min_speed", "ssl_url",
                            "config", "faults", "dns", "dns_table", "carrier_answer", "head_timeout_ms",
-                           "package_exit_code"});
+                           "package_exit_code", "sign", "serial", "package_collision"});
     DeploymentOptions options;
     const auto has = [&](const char* key) { return json.isMember(key); };
     if (has("address")) options.address = ReadString(json, "address");
@@ -79,11 +79,15 @@ DeploymentOptions DeploymentOptions::FromJson(const Json::Value& json)
     if (has("ssl_url")) options.sslUrl = ReadBool(json, "ssl_url");
     if (has("carrier_answer")) options.carrierAnswer = ReadString(json, "carrier_answer");
     if (has("head_timeout_ms")) options.headTimeoutMs = ReadUnsigned(json, "head_timeout_ms");
+    if (has("sign")) options.sign = ReadBool(json, "sign");
+    if (has("serial")) options.serial = ReadUnsigned(json, "serial");
+    if (has("package_collision")) options.packageCollision = ReadBool(json, "package_collision");
     if (has("dns")) options.dns = DnsSwitches::FromJson(json["dns"]);
     if (has("config")) {
         const auto& config = json["config"];
         RequireObjectWithKeys(config, "config",
-                              {"Url", "murl", "Size", "Md5", "Version", "ThirdCDNHost", "ThirdCDNMinSpeed", "SSLUrl"});
+                              {"Url", "murl", "Size", "Md5", "Sha256", "Version", "ThirdCDNHost", "ThirdCDNMinSpeed",
+                               "SSLUrl"});
         for (const auto& key : config.getMemberNames()) {
             options.configOverrides[key] =
                 config[key].isNull() ? std::nullopt : std::optional<std::string>(ReadString(config, key.c_str()));

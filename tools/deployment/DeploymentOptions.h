@@ -41,6 +41,13 @@ struct DeploymentOptions {
     std::map<std::string, std::vector<std::string>> dnsTable;  // "dns_table": {name: [addresses]}
     std::string carrierAnswer = "4.4.4.4";  // "carrier_answer": what the carrier probe host resolves to
     std::uint64_t headTimeoutMs = 10000;    // "head_timeout_ms": a source drops a client whose request head takes longer
+    // "sign": the configuration is signed with the demo publisher key (false: served unsigned).
+    bool sign = true;
+    std::uint64_t serial = 100;      // "serial": the signed configuration's Serial
+    // "package_collision": the package starts with one block of a published MD5 collision pair
+    // (it then does not run), so that "package_twin" can serve a package of the same MD5 and
+    // size but another SHA-256.
+    bool packageCollision = false;
 
     // Throws std::invalid_argument on unknown keys or wrong types.
     static DeploymentOptions FromJson(const Json::Value& json);

@@ -13,12 +13,16 @@ void Md5::ContextDeleter::operator()(evp_md_ctx_st* context) const
     EVP_MD_CTX_free(context);
 }
 
-Md5::Md5() : context_(EVP_MD_CTX_new())
+Md5::Md5() : Md5(EVP_md5()) {}
+
+Md5::Md5(const evp_md_st* algorithm) : context_(EVP_MD_CTX_new())
 {
-    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr) != 1) {
-        throw std::runtime_error("MD5 is not available");
+    if (!context_ || EVP_DigestInit_ex(context_.get(), algorithm, nullptr) != 1) {
+        throw std::runtime_error("the digest is not available");
     }
 }
+
+Sha256::Sha256() : Md5(EVP_sha256()) {}
 
 Md5::~Md5() = default;
 

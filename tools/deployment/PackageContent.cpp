@@ -37,17 +37,21 @@ std::string MakePattern()
 
 }  // namespace
 
-PackageContent::PackageContent(const std::filesystem::path& executable, std::uint64_t paddedSize, std::string trailer)
-    : realBytes_(ReadWholeFile(executable)), trailer_(std::move(trailer)), pattern_(MakePattern())
+PackageContent::PackageContent(const std::filesystem::path& executable, std::uint64_t paddedSize, std::string trailer,
+                               const std::string& head)
+    : realBytes_(head + ReadWholeFile(executable)), trailer_(std::move(trailer)), pattern_(MakePattern())
 {
     size_ = std::max<std::uint64_t>(paddedSize, realBytes_.size() + trailer_.size());
     deployment::Md5 md5;
+    deployment::Sha256 sha256;
     for (std::uint64_t offset = 0; offset < size_;) {
         const auto view = View(offset, kLargestView);
         md5.Update(view);
+        sha256.Update(view);
         offset += view.size();
     }
     md5_ = md5.HexDigest();
+    sha256_ = sha256.HexDigest();
 }
 
 std::string_view PackageContent::View(std::uint64_t offset, std::size_t maxLength) const

@@ -16,13 +16,17 @@ namespace deployment {
 // the end of its own image is there (the sample package's exit-code mark).
 class PackageContent final : public Content {
 public:
-    // `paddedSize` 0 or below the real size serves the executable (and trailer) as it is.
-    PackageContent(const std::filesystem::path& executable, std::uint64_t paddedSize, std::string trailer = {});
+    // `paddedSize` 0 or below the real size serves the executable (and trailer) as it is. A
+    // `head` given comes before the executable (an MD5 collision block: such a package does not
+    // run, but it has a twin of the same MD5 and size).
+    PackageContent(const std::filesystem::path& executable, std::uint64_t paddedSize, std::string trailer = {},
+                   const std::string& head = {});
 
     std::uint64_t Size() const override { return size_; }
     std::string_view View(std::uint64_t offset, std::size_t maxLength) const override;
 
     const std::string& Md5() const { return md5_; }
+    const std::string& Sha256() const { return sha256_; }
     void WriteTo(const std::filesystem::path& path) const;
 
     static constexpr std::size_t kLargestView = 1 << 20;
@@ -33,6 +37,7 @@ private:
     std::string pattern_;
     std::uint64_t size_ = 0;
     std::string md5_;
+    std::string sha256_;
 };
 
 }  // namespace deployment

@@ -1,5 +1,8 @@
 #include "deployment/SourceFaults.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "deployment/JsonFields.h"
 
 #include <stdexcept>
@@ -41,7 +44,7 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
         json, "source switches",
         {"rate_limit", "source_rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges",
          "length_delta", "range_shift", "range_extra", "interim_status", "lower_case_fields",
-         "config_answer", "config_size", "config_encoding", "no_length"});
+         "config_answer", "config_size", "config_encoding", "no_length", "config_attack", "package_twin"});
     SourceFaults faults;
     if (json.isMember("rate_limit")) {
         faults.rateLimit = ReadUnsigned(json, "rate_limit");
@@ -90,6 +93,18 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
     }
     if (json.isMember("config_encoding")) {
         faults.configEncoding = ConfigEncodingNamed(ReadString(json, "config_encoding"));
+    }
+    if (json.isMember("config_attack")) {
+        faults.configAttack = ReadString(json, "config_attack");
+        if (!faults.configAttack.empty() && std::find(std::begin(kConfigAttacks), std::end(kConfigAttacks),
+                                                      faults.configAttack) == std::end(kConfigAttacks)) {
+            throw std::invalid_argument("\"config_attack\" must be one of tamper, strip_signature, foreign_key, "
+                                        "forged_key_id, expired, old_serial, not \"" +
+                                        faults.configAttack + "\"");
+        }
+    }
+    if (json.isMember("package_twin")) {
+        faults.packageTwin = ReadBool(json, "package_twin");
     }
     return faults;
 }
@@ -144,6 +159,12 @@ Json::Value SourceFaults::ToJson() const
     }
     if (configEncoding != ConfigEncoding::Utf8) {
         json["config_encoding"] = std::string(ConfigEncodingName(configEncoding));
+    }
+    if (!configAttack.empty()) {
+        json["config_attack"] = configAttack;
+    }
+    if (packageTwin) {
+        json["package_twin"] = true;
     }
     return json;
 }

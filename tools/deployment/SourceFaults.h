@@ -32,6 +32,13 @@ struct SourceFaults {
     std::optional<std::string> configAnswer;           // "config_answer": these bytes instead of the configuration
     std::optional<std::uint64_t> configSize;           // "config_size": padded (or cut) to this many bytes
     ConfigEncoding configEncoding = ConfigEncoding::Utf8;  // "config_encoding": "utf8", "utf8-bom", "utf16le-bom"
+    // "config_attack": the signed answer as an attacker on the path would change it, one of
+    // kConfigAttacks (see tools/README.md); empty: the honest answer.
+    std::string configAttack;
+    bool packageTwin = false;  // "package_twin": the package's collision twin (same MD5 and size)
+
+    static constexpr const char* kConfigAttacks[] = {"tamper",  "strip_signature", "foreign_key",
+                                                     "forged_key_id", "expired", "old_serial"};
 
     // Throws std::invalid_argument on unknown keys or wrong types, so that typos show.
     static SourceFaults FromJson(const Json::Value& json);
