@@ -226,6 +226,13 @@ TEST_F(AnswerVerifierTest, SigningAgainReplacesThePublishValuesAndTheSignature)
     EXPECT_EQ(again.find("Serial="), again.rfind("Serial="));
 }
 
+TEST_F(AnswerVerifierTest, TheSignerRefusesAConfigurationWhoseLastLineWouldEndItsSignedPart)
+{
+    std::string error;
+    EXPECT_FALSE(AnswerSigner::Sign("[Install]\nVersion=1\n[Signature]\r", publisher, kExpires, 1, error));
+    EXPECT_EQ(error, "the configuration has a line that reads as [Signature]");
+}
+
 TEST_F(AnswerVerifierTest, WhileKeysRotateEveryTrustedKeyVerifies)
 {
     const SigningKey next = SigningKey::Generate();

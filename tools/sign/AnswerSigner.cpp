@@ -38,6 +38,11 @@ std::optional<std::string> AnswerSigner::Sign(std::string_view config, const Sig
     if (!answer.empty() && !answer.ends_with('\n')) {
         answer += lineEnd;
     }
+    // A last line "[Signature]\r" becomes a signature line once it gets its end.
+    if (SignatureSection::FindStart(answer)) {
+        error = "the configuration has a line that reads as [Signature]";
+        return std::nullopt;
+    }
     answer += SignatureSection{key.KeyId(), key.Sign(answer)}.Text(lineEnd);
     if (answer.size() > AnswerVerifier::kMaxAnswerBytes) {
         error = "the signed answer would be larger than the installer reads (" +

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+// The command line of vnmini-sign: its usage text, exit codes and parsed options. Parsing is
+// stateless.
 namespace sign {
 
 inline constexpr const char* kUsage =
