@@ -17,6 +17,7 @@
 #include "thread/MainThreadDispatcher.h"
 #include "util/CommonUtils.h"
 #include "util/DeploymentData.h"
+#include "util/PublisherKeySet.h"
 #include "util/FileUtils.h"
 
 namespace {
@@ -55,6 +56,10 @@ bool MainApp::Init(CMainDlg* dialog)
         fileLogOpen_ = FileLogger::GetInstance()->Open(LogFileName());
     }
     DeploymentData::Current().ApplyOverrides(settings);
+    if (PublisherKeySet::BuiltInIncludesDemoKey()) {
+        VN_WARN(L"this build trusts the local deployment's demo publisher key, whose private half is public: "
+                L"configuration answers anyone signs with it are accepted");
+    }
     SpareAddressTable::GetInstance()->Reload();
     logUploadUrl_ = DeploymentData::Current().Servers().logUploadUrl;
 

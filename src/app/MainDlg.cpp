@@ -475,6 +475,9 @@ void CMainDlg::StartInstallPhase()
     job.installDir = installDir_;
     job.packagePath = packagePath_;
     job.expectedMd5 = expectedMd5_;
+    if (updater_) {
+        job.expectedSha256 = updater_->Configuration().sha256;
+    }
     job.tag = resources::LoadString(resources::kTag);
     job.gameId = gameId_;
     job.launcherInstalled = launcherInstalled_;

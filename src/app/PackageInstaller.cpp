@@ -17,7 +17,7 @@
 #include "text/StringUtils.h"
 #include "util/CommonUtils.h"
 #include "util/FileUtils.h"
-#include "util/Md5.h"
+#include "util/FileDigests.h"
 
 namespace {
 
@@ -146,15 +146,21 @@ bool PackageInstaller::PackageMatches(const PackageInstallJob& job)
         VN_ERRO(L"package %s has no MD5 to be checked against: it is not run", job.packagePath.c_str());
         return false;
     }
-    const std::optional<std::string> digest = Md5::FileHex(job.packagePath);
-    if (!digest) {
+    const std::optional<FileDigests> digests = FileDigests::Of(job.packagePath);
+    if (!digests) {
         VN_ERRO(L"package %s cannot be read, error %u", job.packagePath.c_str(), platform::GetLastError());
         return false;
     }
-    const std::wstring actual = platform::Utf8ToWide(*digest);
-    if (actual != ToLower(job.expectedMd5)) {
-        VN_ERRO(L"package %s is damaged: md5 %s, expected %s", job.packagePath.c_str(), actual.c_str(),
+    const std::wstring md5 = platform::Utf8ToWide(digests->md5);
+    if (md5 != ToLower(job.expectedMd5)) {
+        VN_ERRO(L"package %s is damaged: md5 %s, expected %s", job.packagePath.c_str(), md5.c_str(),
                 job.expectedMd5.c_str());
+        return false;
+    }
+    const std::wstring sha256 = platform::Utf8ToWide(digests->sha256);
+    if (!job.expectedSha256.empty() && sha256 != ToLower(job.expectedSha256)) {
+        VN_ERRO(L"package %s is not the one the configuration names: md5 matches, but sha256 %s, expected %s",
+                job.packagePath.c_str(), sha256.c_str(), job.expectedSha256.c_str());
         return false;
     }
     return true;

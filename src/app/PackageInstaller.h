@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-// Checks the downloaded package against its MD5, makes room when a launcher is already
+// Checks the downloaded package against its MD5 and SHA-256, makes room when a launcher is already
 // installed in the target directory, runs the package silently into the install directory,
 // records where the launcher lives, starts it for the game and deletes the package.
 //
@@ -19,6 +19,7 @@ struct PackageInstallJob {
     std::wstring installDir;
     std::wstring packagePath;
     std::wstring expectedMd5;          // empty: the package is refused as damaged
+    std::wstring expectedSha256;       // checked too when given (a signed configuration gives it)
     std::wstring tag;                  // "0": no tag file
     int gameId = 0;
     bool launcherInstalled = false;    // a launcher was detected at start-up

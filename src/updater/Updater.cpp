@@ -3,6 +3,8 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 
 #include "engine/DownloadEngine.h"
 #include "http/HttpCommand.h"
@@ -22,7 +24,9 @@
 #include "text/StringUtils.h"
 #include "text/Utf16.h"
 #include "updater/IGameEventListener.h"
+#include "updater/PublishedSerial.h"
 #include "updater/SpareAddressTable.h"
+#include "util/AnswerVerifier.h"
 #include "util/CommonUtils.h"
 #include "util/DeploymentData.h"
 #include "util/FileUtils.h"
@@ -32,6 +36,7 @@ namespace {
 constexpr const wchar_t* kPackageName = L"tvinstaller.exe";
 constexpr const wchar_t* kInstallSection = L"Install";
 constexpr std::size_t kValueChars = 2048;
+constexpr const wchar_t* kNotVerified = L"the installer's configuration could not be verified";
 
 // The update module's failures go to the console logger and, in a shorter form, to the file
 // logger, both with their source line.
@@ -61,7 +66,8 @@ Updater::Updater(std::wstring installDir, IGameEventListener* listener)
       command_(std::make_unique<CHttpCommand>()),
       installDir_(std::move(installDir)),
       listener_(listener),
-      extraData_(ExtraData())
+      extraData_(ExtraData()),
+      verifier_(PublisherKeySet::BuiltIn())
 {
     command_->SetAnswerCheck(kMaxAnswerBytes, [this](const std::string& answer) { return AcceptAnswer(answer); });
 }
@@ -195,12 +201,54 @@ bool Updater::AcceptAnswer(const std::string& answer)
 
 std::wstring Updater::ReadConfiguration(const std::string& answer, ConfigurationValues& values) const
 {
-    const std::wstring text = Utf8ToWide(TextBytesToUtf8(answer));
-    if (const std::wstring problem = ReadValuesThroughFile(text, values); !problem.empty()) {
+    std::string trusted;
+    std::optional<std::uint64_t> serial;
+    if (const std::wstring problem = TrustedPart(answer, trusted, serial); !problem.empty()) {
         return problem;
     }
-    const std::wstring problem = values.Problem(false);
-    return problem.empty() ? std::wstring() : L"the installer's configuration was refused: " + problem;
+    if (const std::wstring problem = ReadValuesThroughFile(Utf8ToWide(trusted), values); !problem.empty()) {
+        return problem;
+    }
+    if (const std::wstring problem = values.Problem(serial.has_value()); !problem.empty()) {
+        return L"the installer's configuration was refused: " + problem;
+    }
+    if (serial) {
+        PublishedSerial::Record(*serial);
+    }
+    return std::wstring();
+}
+
+// A signature covers the answer's text; a byte-order mark says nothing about the text, and an
+// answer sent as UTF-16 is taken as its UTF-8 text, which is what a publisher signs.
+std::wstring Updater::TrustedPart(const std::string& answer, std::string& trusted,
+                                  std::optional<std::uint64_t>& serial) const
+{
+    const std::string bytes = TextBytesToUtf8(answer);
+    const AnswerVerification verification =
+        verifier_.Verify(bytes, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    if (verification.Verified()) {
+        const std::uint64_t highest = PublishedSerial::Highest();
+        if (*verification.serial < highest) {
+            VN_ERRO(L"[UM]configuration check failed: serial %llu is older than %llu, accepted before",
+                    static_cast<unsigned long long>(*verification.serial), static_cast<unsigned long long>(highest));
+            return FormatW(L"%s: its serial %llu is older than %llu, accepted before (a replayed answer)",
+                           kNotVerified, static_cast<unsigned long long>(*verification.serial),
+                           static_cast<unsigned long long>(highest));
+        }
+        VN_INFO(L"[UM]configuration verified: key %s, serial %llu", Utf8ToWide(verification.keyId).c_str(),
+                static_cast<unsigned long long>(*verification.serial));
+        trusted = verification.signedPart;
+        serial = verification.serial;
+        return std::wstring();
+    }
+    if (verification.check == AnswerCheck::NoSignatureSection && DeploymentData::Current().AllowUnsigned()) {
+        VN_WARN(L"[UM]configuration answer is not signed; accepted because [Security] AllowUnsigned=1");
+        trusted = bytes;
+        return std::wstring();
+    }
+    const std::wstring why = Utf8ToWide(verification.Describe());
+    VN_ERRO(L"[UM]configuration check failed: %s", why.c_str());
+    return FormatW(L"%s: %s", kNotVerified, why.c_str());
 }
 
 // The values are read the way the launcher's own tools read such a file, so that the installer

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ProtoValue.h"
 #include "platform/WindowTypes.h"
 #include "updater/ConfigurationValues.h"
+#include "util/AnswerVerifier.h"
 
 class CHttpCommand;
 class IGameEventListener;
@@ -71,6 +73,10 @@ private:
     // Empty when `values` could be read from the answer and can be used, else why not.
     std::wstring ReadConfiguration(const std::string& answer, ConfigurationValues& values) const;
     std::wstring ReadValuesThroughFile(const std::wstring& text, ConfigurationValues& values) const;
+    // Empty, with the bytes to read the configuration from (and the serial of a signed answer),
+    // when the answer verifies (or is unsigned and unsigned answers are allowed); else why not.
+    std::wstring TrustedPart(const std::string& answer, std::string& trusted,
+                             std::optional<std::uint64_t>& serial) const;
     // False (with the pair) when the install directory cannot be created.
     bool StartPackageDownload(const std::wstring& suffix, std::int32_t& et, std::int32_t& ec);
 
@@ -89,4 +95,5 @@ private:
     std::wstring targetPath_;
     std::wstring tempPath_;
     std::string extraData_;
+    AnswerVerifier verifier_;
 };

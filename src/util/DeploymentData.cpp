@@ -71,6 +71,8 @@ ServerSettings DeploymentData::DefaultServers()
 
 void DeploymentData::ApplyOverrides(const std::wstring& settingsFile)
 {
+    allowUnsigned_ =
+        platform::GetPrivateProfileString(kSecuritySection, L"AllowUnsigned", L"", settingsFile, 16) == L"1";
     if (const auto urls = Override(settingsFile, L"ConfigUrls")) {
         servers_.configUrls = Split(*urls, L";");
     }

@@ -40,6 +40,7 @@ struct ServerSettings {
 class DeploymentData {
 public:
     static constexpr const wchar_t* kOverrideSection = L"Deployment";
+    static constexpr const wchar_t* kSecuritySection = L"Security";
 
     static DeploymentData& Current();
 
@@ -50,11 +51,17 @@ public:
     void SetNameServers(NameServerSettings settings) { nameServers_ = std::move(settings); }
     const ServerSettings& Servers() const { return servers_; }
     void SetServers(ServerSettings settings) { servers_ = std::move(settings); }
+    // An unsigned configuration answer is accepted (with a warning) only when the settings
+    // file says "[Security] AllowUnsigned=1", for update servers that do not sign yet; a signed
+    // answer is verified whatever this says. Never the default.
+    bool AllowUnsigned() const { return allowUnsigned_; }
+    void SetAllowUnsigned(bool allow) { allowUnsigned_ = allow; }
 
     // Replaces each value the section names in the settings file (a system path); a missing
     // file, section or key keeps the value. Keys: ConfigUrls (";"-joined), LogUrl,
     // SpareAddresses, Carrier1 ... Carrier9 (the list for the answer k.k.k.k), NameServers
-    // (";"-joined, the carrier probe's), Resolvers (";"-joined), DnsPort, ProbeHost.
+    // (";"-joined, the carrier probe's), Resolvers (";"-joined), DnsPort, ProbeHost. Also reads
+    // AllowUnsigned of section "Security", which is on only when it is "1".
     void ApplyOverrides(const std::wstring& settingsFile);
 
     DeploymentData(const DeploymentData&) = delete;
@@ -65,4 +72,5 @@ private:
 
     NameServerSettings nameServers_;
     ServerSettings servers_;
+    bool allowUnsigned_ = false;
 };

@@ -321,6 +321,98 @@ TEST_F(UpdaterTest, HostileConfigurationValuesRefuseTheAnswerBeforeAnythingIsMad
     }
 }
 
+// Whatever path the answer took, only the publisher's current answer is used: an attacker on
+// every configuration path at once gets nothing started and the reason names the failed check;
+// the same attacker on the first path only is passed by the fallbacks. An honest answer with a
+// byte-order mark or in UTF-16 is the same answer.
+TEST_F(UpdaterTest, OnlyAVerifiedCurrentAnswerIsUsedWhateverPathItTook)
+{
+    struct Case {
+        const char* switches;
+        std::int32_t expectedEc;   // on every path; 0: accepted
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {R"({"config_attack": "tamper"})", kUserAnswerRefused, L"could not be verified: bad signature"},
+        {R"({"config_attack": "strip_signature"})", kUserAnswerRefused, L"could not be verified: no signature section"},
+        {R"({"config_attack": "foreign_key"})", kUserAnswerRefused, L"could not be verified: unknown key id"},
+        {R"({"config_attack": "forged_key_id"})", kUserAnswerRefused, L"could not be verified: bad signature"},
+        {R"({"config_attack": "expired"})", kUserAnswerRefused, L"could not be verified: expired"},
+        {R"({"config_size": 209715200})", kUserAnswerTooLarge, L""},
+        {R"({"config_encoding": "utf8-bom"})", 0, L""},
+        {R"({"config_encoding": "utf16le-bom"})", 0, L""},
+    };
+    for (const Case& c : cases) {
+        for (const bool everyPath : {true, false}) {
+            SCOPED_TRACE(std::string(c.switches) + (everyPath ? " on every path" : " on the first path"));
+            StartDeployment();
+            for (const char* source : testsupport::LocalDeployment::kUpdateSources) {
+                if (everyPath || source == std::string(testsupport::LocalDeployment::kUpdateSources[0])) {
+                    deployment.SetSwitch(source, c.switches);
+                }
+            }
+            deployment.SetSwitch("download", R"({"stall_after": 0})");
+            updater->FetchNext();
+            ASSERT_TRUE(PumpUntil([&] { return !listener.configs.empty(); }));
+
+            const bool refused = everyPath && c.expectedEc != 0;
+            EXPECT_EQ(listener.configs[0].ec, refused ? c.expectedEc : 0) << WideToUtf8(updater->Refusal());
+            EXPECT_EQ(listener.registered.has_value(), !refused);
+            if (refused) {
+                EXPECT_NE(updater->Refusal().find(c.reason), std::wstring::npos) << WideToUtf8(updater->Refusal());
+            } else {
+                EXPECT_EQ(listener.configs[0].md5, Wide(deployment.Info().packageMd5));
+                EXPECT_EQ(updater->Configuration().sha256, Wide(deployment.Info().packageSha256));
+            }
+            EXPECT_EQ(ConfigFilesLeft(), 0u);
+
+            updater->Shutdown();
+            updater.reset();
+            listener = RecordingListener();
+            deployment.Stop();
+        }
+    }
+}
+
+// A replay of an older answer, validly signed, is refused once a newer one was accepted, in
+// this run and the next; an unsigned answer passes only where the settings allow it.
+TEST_F(UpdaterTest, AnOlderSerialIsRefusedAfterANewerAndUnsignedOnlyWhenAllowed)
+{
+    const auto fetch = [&](deployment::DeploymentOptions options, const char* switches) {
+        StartDeployment(options);
+        for (const char* source : testsupport::LocalDeployment::kUpdateSources) {
+            deployment.SetSwitch(source, switches);
+        }
+        deployment.SetSwitch("download", R"({"stall_after": 0})");
+        updater->FetchNext();
+        EXPECT_TRUE(PumpUntil([&] { return !listener.configs.empty(); }));
+        const ConfigResult result = listener.configs.at(0);
+        const std::wstring refusal = updater->Refusal();
+        updater->Shutdown();
+        updater.reset();
+        listener = RecordingListener();
+        deployment.Stop();
+        return std::make_pair(result.ec, refusal);
+    };
+    auto options = testsupport::LocalDeployment::TestOptions();
+    options.serial = 7;
+    EXPECT_EQ(fetch(options, R"({"config_attack": "old_serial"})").first, 0) << "serial 6: nothing newer seen yet";
+    EXPECT_EQ(fetch(options, "{}").first, 0);
+    const auto replayed = fetch(options, R"({"config_attack": "old_serial"})");
+    EXPECT_EQ(replayed.first, kUserAnswerRefused);
+    EXPECT_NE(replayed.second.find(L"its serial 6 is older than 7"), std::wstring::npos) << WideToUtf8(replayed.second);
+
+    options.sign = false;
+    options.serial = 100;
+    const auto unsigned1 = fetch(options, "{}");
+    EXPECT_EQ(unsigned1.first, kUserAnswerRefused);
+    EXPECT_NE(unsigned1.second.find(L"no signature section"), std::wstring::npos);
+    DeploymentData::Current().SetAllowUnsigned(true);
+    EXPECT_EQ(fetch(options, "{}").first, 0);
+    EXPECT_EQ(fetch(options, R"({"config_attack": "tamper"})").first, kUserAnswerRefused)
+        << "a signed answer is verified whatever the settings say";
+}
+
 TEST_F(UpdaterTest, AllThreeUrlsFailingReportTheLastPairAndStartNothing)
 {
     deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
