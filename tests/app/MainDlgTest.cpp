@@ -448,6 +448,42 @@ TEST_F(MainDlgTest, DamagedPackageOffersAnotherDownloadOrQuits)
     EXPECT_EQ(served, 2 * deployment.Info().packageSize);
 }
 
+// A package that fails is no install: the window says so and offers to install again; an answer
+// that cannot be verified on any path is said as such, not as a network outage.
+TEST_F(MainDlgTest, AFailedInstallAndAnUnverifiedConfigurationAreSaidAsSuch)
+{
+    deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
+    options.packageExitCode = 3;
+    StartDeployment(options);
+    OpenWindow();
+    PromptAnswerer answerer(*window);
+    answerer.Queue(L"btn_cancel");
+    Click(L"btn_install");
+    ASSERT_TRUE(PumpUntil([&] { return WindowClosed(); }));
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, L"安装失败，请重新安装！");
+    EXPECT_EQ(answerer.seen[0].okText, L"重新安装");
+    EXPECT_EQ(answerer.seen[0].code, L"code:3 type:2");
+    EXPECT_FALSE(window->Outcome().succeeded);
+    EXPECT_TRUE(LauncherRuns().empty());
+    ASSERT_TRUE(window->FinishInstallThread(30000));
+    window.reset();
+    deployment.Stop();
+
+    options = testsupport::LocalDeployment::TestOptions();
+    for (const char* source : testsupport::LocalDeployment::kUpdateSources) {
+        options.faults[source].configAttack = "expired";
+    }
+    StartDeployment(options);
+    OpenWindow();
+    PromptAnswerer second(*window);
+    second.Queue(L"btn_close");
+    Click(L"btn_install");
+    ASSERT_TRUE(PumpUntil([&] { return !second.seen.empty(); }));
+    EXPECT_EQ(second.seen[0].text, L"the installer's configuration could not be verified");
+    EXPECT_TRUE(deployment.Requests("download").empty());
+}
+
 TEST_F(MainDlgTest, ExistingLauncherCanBeStartedDirectly)
 {
     const std::wstring launcher = InstallOldLauncher();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,55 @@ TEST_F(InstallerProgramTest, FailedSilentInstallExitsNonZeroWithTheReason)
     EXPECT_NE(onTerminal.output.find("vnminiinstall: failed: the downloaded package is damaged"), std::string::npos)
         << onTerminal.output;
     EXPECT_TRUE(LauncherRuns().empty());
+}
+
+// A script learns why nothing was installed, and nothing that the network or the package got
+// wrong is run or recorded: an attacker on every configuration path, the package's MD5 twin,
+// a package that fails.
+TEST_F(InstallerProgramTest, SilentFailuresNameTheirReasonAndRunAndRecordNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(deployment::DeploymentOptions&)> configure;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"attacker on every path",
+         [](auto& options) {
+             for (const char* source : testsupport::LocalDeployment::kUpdateSources) {
+                 options.faults[source].configAttack = "foreign_key";
+             }
+         },
+         "failed: the installer's configuration could not be verified: unknown key id"},
+        {"collision twin",
+         [](auto& options) {
+             options.packageCollision = true;
+             for (const char* source : {"download", "download-https", "mirror1", "mirror2", "mirror3", "cdn"}) {
+                 options.faults[source].packageTwin = true;
+             }
+         },
+         "failed: the downloaded package is damaged"},
+        {"failing package", [](auto& options) { options.packageExitCode = 3; },
+         "failed: the package installer failed with exit code 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
+        c.configure(options);
+        StartDeployment(options);
+
+        const RunResult result = Run("-h");
+
+        EXPECT_EQ(result.exitCode, static_cast<std::uint32_t>(InstallerProgram::kSilentFailureExitCode));
+        EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+        EXPECT_TRUE(LauncherRuns().empty());
+        EXPECT_FALSE(fs::exists(sandbox_.Root() / "TovikVarnel" / "TovikLauncher.exe"));
+        const std::wstring documents = CommonUtils::SpecialFolder(platform::kCsidlCommonDocuments);
+        EXPECT_FALSE(fs::exists(*platform::ToHostPath(documents + L"\\TovikLauncher\\TovikLaucher.ini")));
+        deployment.Stop();
+        fs::remove_all(sandbox_.Root() / "app");
+        fs::remove_all(sandbox_.Root() / "TovikVarnel");
+    }
 }
 
 // A launcher detected at D:\Old says nothing about D:\Data: installing there deletes none of
