@@ -10,8 +10,10 @@ repo=$(pwd)
 
 usage() {
   cat <<'EOF'
-usage: scripts/demo.sh [--auto] [--rate BYTES] [--timeout SECONDS] [--no-build]
+usage: scripts/demo.sh [--auto] [--attack] [--rate BYTES] [--timeout SECONDS] [--no-build]
   --auto             drive the installer under Xvfb and take screenshots, even when a display answers
+  --attack           every configuration path lies (a changed byte, another key, an expired answer):
+                     the installer refuses to install and says so (screenshot attack.png)
   --rate BYTES       cap each download source at BYTES per second (default 2000000, 0: no cap),
                      so that the progress page can be seen
   --timeout SECONDS  give up on an automatic run after this long (default 120)
@@ -21,12 +23,14 @@ EOF
 }
 
 auto=0
+attack=0
 rate=2000000
 timeout=120
 build=1
 while [ $# -gt 0 ]; do
   case $1 in
     --auto) auto=1 ;;
+    --attack) attack=1 ;;
     --rate) rate=${2:?--rate needs a value}; shift ;;
     --timeout) timeout=${2:?--timeout needs a value}; shift ;;
     --no-build) build=0 ;;
@@ -57,14 +61,17 @@ fi
 
 rm -rf "$demo"
 mkdir -p "$demo"
-faults=()
-if [ "$rate" != 0 ]; then
-  faults=(--faults="$(python3 -c '
+faults=(--faults="$(python3 -c '
 import json, sys
-cap = {"source_rate_limit": int(sys.argv[1])}
-names = ["download", "cdn", "mirror1", "mirror2", "mirror3"]
-print(json.dumps({n + s: cap for n in names for s in ("", "-https")}))' "$rate")")
-fi
+rate, attack = int(sys.argv[1]), sys.argv[2] == "1"
+faults = {}
+if rate:
+    names = ["download", "cdn", "mirror1", "mirror2", "mirror3"]
+    faults = {n + s: {"source_rate_limit": rate} for n in names for s in ("", "-https")}
+if attack:
+    faults.update({"update-https": {"config_attack": "foreign_key"}, "update": {"config_attack": "tamper"},
+                   "update2": {"config_attack": "expired"}})
+print(json.dumps(faults))' "$rate" "$attack")")
 vnmini_demo_start_deployment "$build_dir/tools/deployment/vnmini-deployment" "$demo/deployment" \
   --package="$build_dir/tools/samplepackage/tvinstaller.exe" "${faults[@]}"
 echo "local deployment: $(vnmini_demo_json "$vnmini_demo_info" config_urls | tr ';' ' ')"
@@ -136,13 +143,44 @@ run_automatic() {
   echo "screenshot: $demo/finished.png  (the install phase, the last picture before the window closed)"
 }
 
+# Every configuration path lies: the installer must refuse, say so, and fetch no package.
+run_attack() {
+  vnmini_demo_start_xvfb "$demo"
+  echo "Xvfb on $DISPLAY; every configuration path lies"
+  vnmini_demo_start_installer "$demo/installer.out"
+  vnmini_demo_await_window 30 "$VNMINI_DEMO_WELCOME_HEIGHT" || vnmini_demo_fail "the installer window did not appear (see $demo/installer.out)"
+  sleep 0.7
+  vnmini_demo_click "$VNMINI_DEMO_INSTALL_X" "$VNMINI_DEMO_INSTALL_Y"
+  local deadline=$(($(vnmini_demo_now_ms) + timeout * 1000))
+  until xdotool search --onlyvisible --name "提示信息" >/dev/null 2>&1; do
+    [ "$(vnmini_demo_now_ms)" -lt "$deadline" ] || vnmini_demo_fail "no refusal was shown within ${timeout} s"
+    kill -0 "$vnmini_demo_installer_pid" 2>/dev/null || vnmini_demo_fail "the installer ended without a refusal"
+    sleep 0.1
+  done
+  sleep 0.5
+  screenshot attack "the refusal: the installer's configuration could not be verified"
+  [ "$(package_bytes_sent)" = 0 ] || vnmini_demo_fail "a package was fetched from a configuration that did not verify"
+  vnmini_demo_stop_all
+  for log in "$demo"/drives/C/Downloads/MiniLog/*.vnelog; do
+    [ -e "$log" ] || continue
+    "$build_dir/tools/vnelog-dump/vnelog-dump" "$log" "$demo/installer-log.txt" || true
+    echo "installer log (deciphered): $demo/installer-log.txt"
+    grep -a "configuration check failed" "$demo/installer-log.txt" | sed 's/^/  /' || true
+  done
+  [ -z "$(vnmini_demo_launcher_run 2>/dev/null || true)" ] || vnmini_demo_fail "a launcher was started"
+  echo "demo finished: the attack was refused, nothing was installed"
+  exit 0
+}
+
 run_interactive() {
   echo "The installer opens on $DISPLAY. Click 自定义选项 to see the install directory, then the"
   echo "install button; the window closes itself once the launcher is installed and started."
   vnmini_demo_start_installer "$demo/installer.out"
 }
 
-if [ "$auto" = 1 ]; then
+if [ "$attack" = 1 ]; then
+  run_attack
+elif [ "$auto" = 1 ]; then
   run_automatic
 else
   run_interactive
