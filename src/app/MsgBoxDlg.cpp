@@ -47,8 +47,38 @@ void CMsgBoxDlg::InitWindow()
     }
 }
 
-SkinUI::LRESULT CMsgBoxDlg::DefaultKeyResponse(SkinUI::WPARAM)
+SkinUI::UINT CMsgBoxDlg::CancelAnswer() const
 {
+    const auto shown = [](const SkinUI::CControlUI* control) { return control != nullptr && control->IsVisible(); };
+    return shown(cancelButton) || shown(closeButton) ? 2 : 1;
+}
+
+SkinUI::LRESULT CMsgBoxDlg::DefaultKeyResponse(SkinUI::WPARAM key)
+{
+    if (key == platform::VK_ESCAPE) {
+        Close(CancelAnswer());
+        return 1;
+    }
+    if (key != platform::VK_RETURN) {
+        return 0;
+    }
+    // A focused button answers for itself.
+    SkinUI::CControlUI* focus = PaintManager().GetFocus();
+    if (focus != nullptr && focus->GetInterface(L"Button") != nullptr) {
+        return 0;
+    }
+    Close(1);
+    return 1;
+}
+
+SkinUI::LRESULT CMsgBoxDlg::OnSysCommand(SkinUI::UINT message, SkinUI::WPARAM wParam, SkinUI::LPARAM lParam,
+                                         bool& handled)
+{
+    if ((wParam & 0xFFF0) != platform::SC_CLOSE) {
+        return CSkinWindowBase::OnSysCommand(message, wParam, lParam, handled);
+    }
+    Close(CancelAnswer());
+    handled = true;
     return 0;
 }
 

@@ -27,8 +27,13 @@ struct TFontInfo {
 // decoded images, and keeps the hot, pushed and focused controls, the control timers, the
 // option groups and the notifiers. It turns the window's messages into control events and
 // paints the tree into a frame for the display. Owned by the skinned window; its thread only.
+class CToolTipWnd;
+
 class CPaintManagerUI {
 public:
+    // How long the pointer rests on a control before its tooltip shows, as desktops wait.
+    static constexpr UINT kToolTipDelayMs = 500;
+
     CPaintManagerUI();
     ~CPaintManagerUI();
     CPaintManagerUI(const CPaintManagerUI&) = delete;
@@ -92,6 +97,15 @@ public:
 
     CControlUI* GetFocus() const { return focus_; }
     void SetFocus(CControlUI* control);
+    // Tab and Shift+Tab: the next (or previous) visible, enabled, focusable control in markup
+    // order, wrapping around. Focus moved this way is marked until the pointer takes over.
+    bool MoveFocus(bool forward);
+    bool ShowsFocusMark() const { return focusMark_; }
+
+    // The tooltip shown now, or null.
+    const CToolTipWnd* GetShownToolTip() const;
+    // The window is gone: its tooltip goes with it.
+    void WindowGone();
 
     void AddOptionGroup(const std::wstring& group, CControlUI* control);
     const std::vector<CControlUI*>& GetOptionGroup(const std::wstring& group) const;
@@ -123,8 +137,11 @@ private:
     };
 
     void Layout();
-    void SendEvent(CControlUI* control, UIEvent type, POINT point, WPARAM wParam = 0);
+    void SendEvent(CControlUI* control, UIEvent type, POINT point, WPARAM wParam = 0, WPARAM keyState = 0,
+                   int clicks = 1);
     void UpdateHot(POINT point);
+    void HideToolTip();
+    void ShowToolTip();
 
     HWND window_ = nullptr;
     CControlUI* root_ = nullptr;
@@ -157,6 +174,8 @@ private:
     POINT lastMouse_;
     bool updateNeeded_ = true;
     bool firstLayout_ = true;
+    bool focusMark_ = false;
+    std::unique_ptr<CToolTipWnd> toolTip_;
     int paintCount_ = 0;
 };
 

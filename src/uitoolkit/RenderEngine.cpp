@@ -68,6 +68,20 @@ PangoLayout* MakeLayout(cairo_t* context, CPaintManagerUI& manager, const std::w
     return layout;
 }
 
+// Runs `measure` with a context of the display's scale that draws nowhere.
+template <typename Measure>
+auto WithMeasuringContext(Measure measure)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* context = cairo_create(surface);
+    const double scale = platform::GetDisplayScale();
+    cairo_scale(context, scale, scale);
+    auto result = measure(context);
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+    return result;
+}
+
 }  // namespace
 
 platform::Frame CRenderEngine::PaintFrame(SIZE size, const std::function<void(cairo_t*)>& paint)
@@ -209,6 +223,29 @@ int CRenderEngine::TextWidth(cairo_t* context, CPaintManagerUI& manager, const s
     pango_layout_get_pixel_size(layout, &width, &height);
     g_object_unref(layout);
     return width;
+}
+
+int CRenderEngine::TextWidth(CPaintManagerUI& manager, const std::wstring& text, int font)
+{
+    return WithMeasuringContext([&](cairo_t* context) { return TextWidth(context, manager, text, font); });
+}
+
+int CRenderEngine::TextIndexAt(CPaintManagerUI& manager, const std::wstring& text, int font, int x)
+{
+    if (text.empty() || x <= 0) {
+        return 0;
+    }
+    return WithMeasuringContext([&](cairo_t* context) {
+        PangoLayout* layout = MakeLayout(context, manager, text, font);
+        int byteIndex = 0;
+        int trailing = 0;
+        pango_layout_xy_to_index(layout, x * PANGO_SCALE, 0, &byteIndex, &trailing);
+        const char* utf8 = pango_layout_get_text(layout);
+        // One wchar_t holds one code point here, so counting code points counts characters.
+        int index = static_cast<int>(g_utf8_pointer_to_offset(utf8, utf8 + byteIndex)) + trailing;
+        g_object_unref(layout);
+        return std::min(index, static_cast<int>(text.size()));
+    });
 }
 
 }  // namespace SkinUI

@@ -33,6 +33,11 @@ public:
                          std::uint32_t argb, int font, UINT style);
     // Width of `text` in the manager's font `font`, for placing a caret.
     static int TextWidth(cairo_t* context, CPaintManagerUI& manager, const std::wstring& text, int font);
+    // The same outside a paint, measured at the display's scale as a paint would.
+    static int TextWidth(CPaintManagerUI& manager, const std::wstring& text, int font);
+    // The character boundary of one line of `text` nearest to `x` pixels from its start: the
+    // caret position a click there means (0 to text.size()).
+    static int TextIndexAt(CPaintManagerUI& manager, const std::wstring& text, int font, int x);
 };
 
 }  // namespace SkinUI

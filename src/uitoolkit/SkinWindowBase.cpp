@@ -233,6 +233,7 @@ void CSkinWindowBase::OnWindowDestroyed()
 {
     paintManager_.RemoveNotifier(this);
     paintManager_.RemovePreMessageFilter(this);
+    paintManager_.WindowGone();
     shadow_.reset();
 }
 

@@ -60,6 +60,7 @@ enum class UIEvent {
     MouseLeave,
     ButtonDown,
     ButtonUp,
+    MiddleButtonDown,
     KeyDown,
     Char,
     SetFocus,
@@ -75,6 +76,10 @@ struct TEventUI {
     wchar_t key = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    // platform::MK_SHIFT and MK_CONTROL held with a key or a button.
+    WPARAM keyState = 0;
+    // 2 for the second press of a double click.
+    int clicks = 1;
 };
 
 // Text placement flags of labels and buttons.
