@@ -57,16 +57,20 @@ fi
 
 rm -rf "$demo"
 mkdir -p "$demo"
-faults=()
-if [ "$rate" != 0 ]; then
-  faults=(--faults="$(python3 -c '
-import json, sys
-cap = {"source_rate_limit": int(sys.argv[1])}
-names = ["download", "cdn", "mirror1", "mirror2", "mirror3"]
-print(json.dumps({n + s: cap for n in names for s in ("", "-https")}))' "$rate")")
-fi
 vnmini_demo_start_deployment "$build_dir/tools/deployment/vnmini-deployment" "$demo/deployment" \
-  --package="$build_dir/tools/samplepackage/tvinstaller.exe" "${faults[@]}"
+  --package="$build_dir/tools/samplepackage/tvinstaller.exe"
+if [ "$rate" != 0 ]; then
+  # Every source the deployment names gets the cap, however many mirrors it started: one left
+  # uncapped serves the whole package before the progress picture is taken.
+  python3 - "$vnmini_demo_info" "$rate" <<'PY' |
+import json, sys
+info = json.loads(open(sys.argv[1], encoding="utf-8").readline())
+cap = {"source_rate_limit": int(sys.argv[2])}
+print(json.dumps({"sources": {name: cap for name in info["sources"]}}))
+PY
+    curl -sf -X POST --data-binary @- "$(vnmini_demo_json "$vnmini_demo_info" control)" >/dev/null ||
+    vnmini_demo_fail "cannot cap the deployment's sources"
+fi
 echo "local deployment: $(vnmini_demo_json "$vnmini_demo_info" config_urls | tr ';' ' ')"
 echo "  package $(vnmini_demo_json "$vnmini_demo_info" package size) bytes$([ "$rate" != 0 ] && echo ", each source capped at $rate bytes/s"), request log $demo/deployment/requests.jsonl"
 vnmini_demo_prepare_area "$demo" "$build_dir/src/vnminiinstall"

@@ -262,6 +262,8 @@ bool SetWindowIcon(HWND window, const Frame& icon)
     if (entry == nullptr) {
         return false;
     }
+    // The backend makes its window on the first update; the icon needs it.
+    Tell(*entry);
     ActiveDisplay().SetIcon(entry->state, icon);
     return true;
 }

@@ -142,6 +142,8 @@ public:
             // WM_NAME as compound text, which every reader can decode, and _NET_WM_NAME as UTF-8.
             Xutf8SetWMProperties(display_, native.window, utf8.c_str(), nullptr, nullptr, 0, nullptr, nullptr,
                                  nullptr);
+            XChangeProperty(display_, native.window, Intern("_NET_WM_NAME"), utf8Atom_, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
         }
         const bool resized = state.bounds.Width() != native.bounds.Width() ||
                              state.bounds.Height() != native.bounds.Height();
@@ -224,9 +226,12 @@ public:
         if (found == windows_.end() || icon.pixels.empty()) {
             return;
         }
-        // The property holds longs, whatever their width, with 32 bits of ARGB in each.
+        // The property holds longs, whatever their width, with 32 bits of straight (not
+        // premultiplied) ARGB in each.
         std::vector<unsigned long> data{static_cast<unsigned long>(icon.width), static_cast<unsigned long>(icon.height)};
-        data.insert(data.end(), icon.pixels.begin(), icon.pixels.end());
+        for (const std::uint32_t pixel : icon.pixels) {
+            data.push_back(Unpremultiplied(pixel));
+        }
         XChangeProperty(display_, found->second.window, Intern("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
         XFlush(display_);
@@ -662,6 +667,16 @@ private:
         if (length > 0 && static_cast<unsigned char>(buffer[0]) >= 0x20 && buffer[0] != 0x7F) {
             DeliverText(window, Utf8ToWide(std::string_view(buffer, static_cast<std::size_t>(length))));
         }
+    }
+
+    static unsigned long Unpremultiplied(std::uint32_t pixel)
+    {
+        const std::uint32_t alpha = pixel >> 24;
+        if (alpha == 0 || alpha == 0xFF) {
+            return pixel;
+        }
+        const auto channel = [&](int shift) { return std::min<std::uint32_t>(0xFF, ((pixel >> shift) & 0xFF) * 0xFF / alpha) << shift; };
+        return (alpha << 24) | channel(16) | channel(8) | channel(0);
     }
 
     static WPARAM Modifiers(unsigned int state)

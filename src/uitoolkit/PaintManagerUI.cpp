@@ -55,6 +55,31 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length)
     return CAIRO_STATUS_SUCCESS;
 }
 
+constexpr double kHiDpiFactor = 2.0;
+
+std::wstring HiDpiName(const std::wstring& file)
+{
+    const auto dot = file.rfind(L'.');
+    return dot == std::wstring::npos ? file + L"@2x" : file.substr(0, dot) + L"@2x" + file.substr(dot);
+}
+
+// Null when the skin has no such file or it is not a PNG.
+cairo_surface_t* DecodePng(const std::wstring& file)
+{
+    const SkinFileResult read = CSkinResources::Instance().ReadFile(file);
+    const auto* bytes = std::get_if<std::string>(&read);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    PngReader reader{bytes};
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    return image;
+}
+
 }  // namespace
 
 CPaintManagerUI::CPaintManagerUI() : defaultFont_{L"宋体", 12, false, false, false}
@@ -218,15 +243,17 @@ cairo_surface_t* CPaintManagerUI::GetImage(const std::wstring& file)
     if (cached != images_.end()) {
         return cached->second;
     }
+    // Above scale 1 a sharp image drawn at twice the size is taken when the skin has one; its
+    // device scale makes it draw at the size of the plain one.
     cairo_surface_t* image = nullptr;
-    const SkinFileResult read = CSkinResources::Instance().ReadFile(file);
-    if (const auto* bytes = std::get_if<std::string>(&read)) {
-        PngReader reader{bytes};
-        image = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
-        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(image);
-            image = nullptr;
+    if (platform::GetDisplayScale() > 1.0) {
+        image = DecodePng(HiDpiName(file));
+        if (image != nullptr) {
+            cairo_surface_set_device_scale(image, kHiDpiFactor, kHiDpiFactor);
         }
+    }
+    if (image == nullptr) {
+        image = DecodePng(file);
     }
     images_[file] = image;
     return image;

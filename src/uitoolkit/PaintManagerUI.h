@@ -85,7 +85,8 @@ public:
     PangoFontDescription* GetFontDescription(int index);
     int GetFontHeight(int index) const;
 
-    // The decoded image of a skin file; null when it is missing or not a PNG. Cached.
+    // The decoded image of a skin file; null when it is missing or not a PNG. Cached. Above
+    // scale 1 the file's "@2x" twin is taken when the skin has it, with a device scale of 2.
     cairo_surface_t* GetImage(const std::wstring& file);
 
     // "Default" element: attributes every control of a class gets before its own.

@@ -103,6 +103,15 @@ platform::Frame CRenderEngine::PaintFrame(SIZE size, const std::function<void(ca
     return frame;
 }
 
+SIZE CRenderEngine::ImageSize(cairo_surface_t* image)
+{
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    cairo_surface_get_device_scale(image, &scaleX, &scaleY);
+    return {static_cast<int>(std::lround(cairo_image_surface_get_width(image) / scaleX)),
+            static_cast<int>(std::lround(cairo_image_surface_get_height(image) / scaleY))};
+}
+
 void CRenderEngine::FillColor(cairo_t* context, const RECT& rect, std::uint32_t argb)
 {
     if (rect.IsEmpty() || (argb >> 24) == 0) {
@@ -143,8 +152,9 @@ bool CRenderEngine::DrawImage(cairo_t* context, CPaintManagerUI& manager, const 
 void CRenderEngine::DrawImage(cairo_t* context, cairo_surface_t* image, const RECT& item,
                               const ImageDescription& description)
 {
-    const int imageWidth = cairo_image_surface_get_width(image);
-    const int imageHeight = cairo_image_surface_get_height(image);
+    const SIZE imageSize = ImageSize(image);
+    const int imageWidth = imageSize.cx;
+    const int imageHeight = imageSize.cy;
     RECT source{0, 0, imageWidth, imageHeight};
     if (description.source) {
         source = *description.source;

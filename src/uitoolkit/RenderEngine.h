@@ -21,6 +21,8 @@ class CRenderEngine {
 public:
     // A frame of `size` skin pixels at the display's scale, transparent, drawn by `paint`.
     static platform::Frame PaintFrame(SIZE size, const std::function<void(cairo_t*)>& paint);
+    // An image's size in skin pixels: a sharp (@2x) image counts half its pixels.
+    static SIZE ImageSize(cairo_surface_t* image);
     static void FillColor(cairo_t* context, const RECT& rect, std::uint32_t argb);
     static void DrawBorder(cairo_t* context, const RECT& rect, int width, std::uint32_t argb);
     // Draws the image an attribute describes into the control's rectangle; false when the

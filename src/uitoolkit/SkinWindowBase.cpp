@@ -211,6 +211,7 @@ LRESULT CSkinWindowBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled)
     }
     paintManager_.AttachDialog(root);
     paintManager_.AddNotifier(this);
+    ShowSkinIcon();
     // The skin's size was applied before its corner was read.
     const SIZE corner = paintManager_.GetRoundCorner();
     if (corner.cx != 0 || corner.cy != 0) {
@@ -227,6 +228,25 @@ LRESULT CSkinWindowBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled)
     InitWindow();
     handled = true;
     return 0;
+}
+
+void CSkinWindowBase::ShowSkinIcon()
+{
+    cairo_surface_t* image = paintManager_.GetImage(paintManager_.GetWindowAttribute(L"icon"));
+    if (image == nullptr) {
+        return;
+    }
+    cairo_surface_flush(image);
+    platform::Frame icon;
+    icon.width = cairo_image_surface_get_width(image);
+    icon.height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    for (int y = 0; y < icon.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        icon.pixels.insert(icon.pixels.end(), row, row + icon.width);
+    }
+    platform::SetWindowIcon(GetHWND(), icon);
 }
 
 void CSkinWindowBase::OnWindowDestroyed()
