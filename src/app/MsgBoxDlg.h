@@ -35,6 +35,8 @@ protected:
                                  bool& handled) override;
 
 private:
+    // A text longer than one line wraps: the box grows by the lines it needs beyond the first.
+    void GrowToFitText();
     // What Escape and the window manager's close answer.
     SkinUI::UINT CancelAnswer() const;
 

@@ -120,6 +120,8 @@ public:
     void SendNotify(Notification& msg);
 
     void NeedUpdate() { updateNeeded_ = true; }
+    // Lays the tree out now when it needs it, so that positions can be read before a paint.
+    void LayoutNow() { Layout(); }
     void Invalidate();
     // Paints the tree into a frame and hands it to the display; `paintCount` counts them.
     void Paint();

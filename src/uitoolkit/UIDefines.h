@@ -88,6 +88,7 @@ inline constexpr UINT DT_CENTER = 0x0001;
 inline constexpr UINT DT_RIGHT = 0x0002;
 inline constexpr UINT DT_VCENTER = 0x0004;
 inline constexpr UINT DT_BOTTOM = 0x0008;
+inline constexpr UINT DT_WORDBREAK = 0x0010;  // wraps onto as many lines as the width needs
 inline constexpr UINT DT_SINGLELINE = 0x0020;
 
 // FindControl flags.
