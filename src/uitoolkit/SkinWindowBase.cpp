@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/DebugOutput.h"
 #include "platform/DisplayWindows.h"
@@ -11,6 +12,7 @@
 #include "platform/Window.h"
 #include "uitoolkit/ImageDescription.h"
 #include "uitoolkit/MarkupBuilder.h"
+#include "uitoolkit/PlainMessageBox.h"
 
 namespace SkinUI {
 
@@ -185,12 +187,16 @@ bool CSkinWindowBase::LoadSkinSource()
 
 void CSkinWindowBase::FailToLoadSkin(const std::wstring& reason)
 {
-    // There is no system message box to lean on: the notice goes where a person starting the
-    // program from a terminal or reading its trace sees it.
+    // The notice goes where a person starting the program from a terminal or reading its trace
+    // sees it, and, with a display to show it on, into a box that needs no skin.
     const std::wstring notice = L"SkinUI: 加载资源文件失败 (" + reason + L")\n";
     platform::OutputDebugString(notice);
     std::fputs(platform::WideToUtf8(notice).c_str(), stderr);
     std::fflush(stderr);
+    if (std::string_view(platform::DisplayName()) == "x11") {
+        CPlainMessageBox box(L"加载资源文件失败", L"加载资源文件失败：" + reason);
+        box.Run();
+    }
     std::exit(1);
 }
 

@@ -329,7 +329,7 @@ TEST(SkinLoadingTest, BrokenSkinEndsTheProcessWithCodeOne)
             TestSkinWindow window(L"Broken.xml", SkinSourceKind::File);
             window.Open();
         },
-        ::testing::ExitedWithCode(1), "加载资源文件失败 \\(Unmatched closing tag\\)");
+        ::testing::ExitedWithCode(1), "加载资源文件失败 \\(Broken.xml line 1: Unmatched closing tag\\)");
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ void RunAgainstServer(const std::string& displayName)
 }
 
 // Starts an X server of its own and runs `testName` of this program again in a child process
-// that talks to it; true when the child passed.
-void RunInChildAgainstXvfb(const std::string& testName)
+// that talks to it (at `scale` when given), expecting it to pass.
+void RunInChildAgainstXvfb(const std::string& testName, const std::string& scale = "")
 {
     const auto server = platform::FindProgramOnPath("Xvfb");
     if (!server) {
@@ -91,8 +91,10 @@ void RunInChildAgainstXvfb(const std::string& testName)
     platform::SetEnvironmentVariable(kChildMarker, displayName);
     platform::SetEnvironmentVariable("DISPLAY", displayName);
     platform::SetEnvironmentVariable("VNMINI_DISPLAY", "x11");
+    platform::SetEnvironmentVariable("VNMINI_SCALE", scale);
     auto child = platform::StartHostProgram({self, {self, "--gtest_filter=" + testName}, -1});
     platform::SetEnvironmentVariable(kChildMarker, "");
+    platform::SetEnvironmentVariable("VNMINI_SCALE", "");
     ASSERT_NE(child, nullptr);
     const bool ended = child->Wait(60000) == platform::kWaitObject0;
     std::uint32_t exitCode = 1;
@@ -172,7 +174,13 @@ void RunFieldAgainstServer(const std::string& displayName)
                                                std::chrono::seconds(10)));
     testsupport::PumpMessagesFor(std::chrono::milliseconds(200));
 
+    // At scale 2 the skin's sharp twins are drawn.
     const double scale = platform::GetDisplayScale();
+    ASSERT_EQ(scale, 2.0);
+    cairo_surface_t* sharp = field.PaintManager().GetImage(L"icon.png");
+    ASSERT_NE(sharp, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(sharp), 96);
+    EXPECT_EQ(SkinUI::CRenderEngine::ImageSize(sharp).cx, 48);
     platform::RECT bounds;
     platform::GetWindowRect(field.GetHWND(), bounds);
     const auto screenAt = [&](int characters) {
@@ -238,7 +246,7 @@ void RunFieldAgainstServer(const std::string& displayName)
     ASSERT_TRUE(properties);
     EXPECT_NE(properties->find("_NET_WM_NAME(UTF8_STRING) = \"安装Quellan4电脑版\""), std::string::npos) << *properties;
     EXPECT_NE(properties->find("WM_CLASS(STRING) = \"vnmini\", \"vnmini\""), std::string::npos) << *properties;
-    const std::string iconSize = std::to_string(static_cast<int>(48 * (scale > 1.0 ? 2 : 1)));
+    const std::string iconSize = "96";
     // xprop draws the icon it decodes; its heading gives the size.
     EXPECT_NE(properties->find("Icon (" + iconSize + " x " + iconSize + ")"), std::string::npos) << *properties;
 
@@ -259,7 +267,57 @@ TEST(X11WindowTest, TextFieldSelectionClipboardAndWindowPropertiesThroughTheServ
     if (!platform::FindProgramOnPath("xclip") || !platform::FindProgramOnPath("xprop")) {
         GTEST_SKIP() << "xclip or xprop is missing (Debian packages xclip, x11-utils)";
     }
-    RunInChildAgainstXvfb("X11WindowTest.TextFieldSelectionClipboardAndWindowPropertiesThroughTheServer");
+    RunInChildAgainstXvfb("X11WindowTest.TextFieldSelectionClipboardAndWindowPropertiesThroughTheServer", "2");
+}
+
+// A skin that cannot be loaded, with a display: the notice appears in a box that needs no
+// skin, and the program ends with 1 once the user dismisses it.
+constexpr const char* kBrokenSkinMarker = "VNMINI_X11_BROKEN_SKIN";
+
+void ShowBrokenSkin()
+{
+    skintest::MarkupDirectory directory;
+    directory.Write("Broken.xml", "<Window><Label></Window>");
+    skintest::TestSkinWindow window(L"Broken.xml", SkinUI::SkinSourceKind::File);
+    window.Open();
+}
+
+void RunBrokenSkinAgainstServer(const std::string& displayName)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    platform::SetEnvironmentVariable(kBrokenSkinMarker, "1");
+    auto broken = platform::StartHostProgram(
+        {self, {self, "--gtest_filter=X11WindowTest.BrokenSkinShowsItsReasonInABoxWithADisplay"}, -1});
+    platform::SetEnvironmentVariable(kBrokenSkinMarker, "");
+    ASSERT_NE(broken, nullptr);
+    unsigned long box = 0;
+    for (int i = 0; i < 200 && box == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        box = platform::X11FindWindowByName(displayName, "加载资源文件失败");
+    }
+    ASSERT_NE(box, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::filesystem::create_directories(SnapshotDirectory());
+    EXPECT_TRUE(platform::X11CaptureScreen(displayName, (SnapshotDirectory() / "x11-broken-skin.png").string()));
+    EXPECT_EQ(broken->Wait(200), platform::kWaitTimeout) << "the box waits for the user";
+    ASSERT_TRUE(platform::X11PressKeys(displayName, {"Return"}));
+    ASSERT_EQ(broken->Wait(10000), platform::kWaitObject0);
+    std::uint32_t exitCode = 0;
+    broken->GetExitCode(&exitCode);
+    EXPECT_EQ(exitCode, 1u);
+}
+
+TEST(X11WindowTest, BrokenSkinShowsItsReasonInABoxWithADisplay)
+{
+    if (const auto broken = platform::GetEnvironmentVariable(kBrokenSkinMarker); broken && !broken->empty()) {
+        ShowBrokenSkin();
+        return;
+    }
+    if (const auto child = platform::GetEnvironmentVariable(kChildMarker); child && !child->empty()) {
+        RunBrokenSkinAgainstServer(*child);
+        return;
+    }
+    RunInChildAgainstXvfb("X11WindowTest.BrokenSkinShowsItsReasonInABoxWithADisplay");
 }
 
 }  // namespace
