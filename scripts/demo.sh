@@ -61,19 +61,24 @@ fi
 
 rm -rf "$demo"
 mkdir -p "$demo"
-faults=(--faults="$(python3 -c '
-import json, sys
-rate, attack = int(sys.argv[1]), sys.argv[2] == "1"
-faults = {}
-if rate:
-    names = ["download", "cdn", "mirror1", "mirror2", "mirror3"]
-    faults = {n + s: {"source_rate_limit": rate} for n in names for s in ("", "-https")}
-if attack:
-    faults.update({"update-https": {"config_attack": "foreign_key"}, "update": {"config_attack": "tamper"},
-                   "update2": {"config_attack": "expired"}})
-print(json.dumps(faults))' "$rate" "$attack")")
 vnmini_demo_start_deployment "$build_dir/tools/deployment/vnmini-deployment" "$demo/deployment" \
-  --package="$build_dir/tools/samplepackage/tvinstaller.exe" "${faults[@]}"
+  --package="$build_dir/tools/samplepackage/tvinstaller.exe"
+# Every source the deployment names gets the cap, however many mirrors it started: one left
+# uncapped serves the whole package before the progress picture is taken. With --attack every
+# configuration path lies besides.
+switches=$(python3 - "$vnmini_demo_info" "$rate" "$attack" <<'PY'
+import json, sys
+info = json.loads(open(sys.argv[1], encoding="utf-8").readline())
+rate, attack = int(sys.argv[2]), sys.argv[3] == "1"
+sources = {name: {"source_rate_limit": rate} if rate else {} for name in info["sources"]}
+if attack:
+    for name, lie in (("update-https", "foreign_key"), ("update", "tamper"), ("update2", "expired")):
+        sources[name]["config_attack"] = lie
+print(json.dumps({"sources": {name: switches for name, switches in sources.items() if switches}}))
+PY
+)
+curl -sf -X POST --data-binary "$switches" "$(vnmini_demo_json "$vnmini_demo_info" control)" >/dev/null ||
+  vnmini_demo_fail "cannot set the deployment's switches"
 echo "local deployment: $(vnmini_demo_json "$vnmini_demo_info" config_urls | tr ';' ' ')"
 echo "  package $(vnmini_demo_json "$vnmini_demo_info" package size) bytes$([ "$rate" != 0 ] && echo ", each source capped at $rate bytes/s"), request log $demo/deployment/requests.jsonl"
 vnmini_demo_prepare_area "$demo" "$build_dir/src/vnminiinstall"

@@ -4,7 +4,8 @@ VNMINI_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev
   zlib1g-dev libminizip-dev libcairo2-dev libpango1.0-dev libx11-dev libxext-dev fonts-wqy-microhei
-  xvfb libxtst-dev xdotool
+  xvfb libxtst-dev xdotool x11-utils xclip
+  zenity xdg-utils
   libcpp-httplib-dev libasio-dev
   curl openssl
   python3

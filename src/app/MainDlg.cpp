@@ -202,7 +202,7 @@ void CMainDlg::Notify(SkinUI::Notification& msg)
         } else if (msg.sender == selectButton_ && selectButton_ != nullptr) {
             OnSelectClicked();
         } else if (msg.sender == agreementButton_ && agreementButton_ != nullptr) {
-            platform::ShellOpen(kAgreementUrl);
+            OpenWithDesktop(L"用户协议", kAgreementUrl);
         } else if (msg.sender == emptyAgreementButton_ && emptyAgreementButton_ != nullptr) {
             platform::ShellOpen(L"");
         }
@@ -283,8 +283,12 @@ void CMainDlg::OnFreeClicked()
 
 void CMainDlg::OnSelectClicked()
 {
-    std::wstring folder = platform::BrowseForFolder(L"", installDir_);
+    std::wstring failure;
+    std::wstring folder = platform::BrowseForFolder(L"", installDir_, &failure);
     if (folder.empty()) {
+        if (!failure.empty()) {
+            ReportCannotOpen(L"目录选择", failure);
+        }
         return;
     }
     if (folder.back() == L'\\') {
@@ -722,6 +726,9 @@ SkinUI::LRESULT CMainDlg::OnSysCommand(SkinUI::UINT message, SkinUI::WPARAM wPar
                                        bool& handled)
 {
     handled = true;
+    if ((wParam & 0xFFF0) == platform::SC_CLOSE && OnWindowManagerClose()) {
+        return 0;
+    }
     return CallDefaultProc(message, wParam, lParam);
 }
 

@@ -110,6 +110,12 @@ private:
     std::wstring InstallFailureReason(InstallFailure failure, std::uint32_t code) const;
     void OnInstallDone(std::uint32_t launchError);
     bool OnCloseRequest();
+    // The window manager asked to close: during a download or install the exit question
+    // answers (true); otherwise the window closes as before (false).
+    bool OnWindowManagerClose();
+    // Opens a URL or file with the desktop's program; a message box says so when it cannot.
+    void OpenWithDesktop(const std::wstring& what, const std::wstring& target);
+    void ReportCannotOpen(const std::wstring& what, const std::wstring& reason);
 
     void OnUpdaterError(std::int32_t et, std::int32_t ec);
     FailureReason::Reason DescribeFailure(std::int32_t et, std::int32_t ec) const;

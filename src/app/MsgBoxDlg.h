@@ -5,8 +5,11 @@
 #include "uitoolkit/SkinWindowBase.h"
 
 // The installer's message box: a small skinned modal dialog ("MessageBox.xml") with a title,
-// an icon, one line of text, an optional grey code line, an OK button and an optional cancel
-// button. RunModal returns 1 for OK and 2 for cancel or close; Return and Escape do nothing.
+// an icon, its text (wrapped onto as many lines as it needs, the box growing with them), an
+// optional grey code line, an OK button and an optional cancel button. RunModal returns 1 for
+// OK and 2 for cancel or close. Enter presses the focused button, or OK when none has the
+// focus; Escape and the window manager's close answer as the cancel button (or the close
+// button) would, and as OK when the box shows neither.
 // Created on the heap; it deletes itself when its window is destroyed, so the caller must not
 // touch it after the modal run. Main thread only.
 class CMsgBoxDlg : public SkinUI::CSkinWindowBase {
@@ -28,8 +31,15 @@ protected:
     std::wstring SkinFolder() const override { return L""; }
     std::wstring SkinFile() const override { return L"MessageBox.xml"; }
     SkinUI::LRESULT DefaultKeyResponse(SkinUI::WPARAM key) override;
+    SkinUI::LRESULT OnSysCommand(SkinUI::UINT message, SkinUI::WPARAM wParam, SkinUI::LPARAM lParam,
+                                 bool& handled) override;
 
 private:
+    // A text longer than one line wraps: the box grows by the lines it needs beyond the first.
+    void GrowToFitText();
+    // What Escape and the window manager's close answer.
+    SkinUI::UINT CancelAnswer() const;
+
     SkinUI::CControlUI* cancelButton = nullptr;
     SkinUI::CControlUI* okButton = nullptr;
     SkinUI::CControlUI* closeButton = nullptr;

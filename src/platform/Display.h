@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/DisplayClipboard.h"
 #include "platform/DisplayTypes.h"
 
 namespace platform {
@@ -26,6 +29,7 @@ struct DisplayWindow {
     bool visible = false;
     bool minimized = false;
     bool layered = false;  // click-through companion, such as a drop shadow
+    bool tooltip = false;  // a note over the owner that the window manager leaves alone
     SIZE roundCorner;      // ellipse of the rounded window region; 0,0 is rectangular
     std::wstring title;
 };
@@ -54,6 +58,9 @@ public:
     // Where an input method shows its composition, in client coordinates.
     virtual void SetTextInputSpot(const DisplayWindow& state, POINT clientPoint) = 0;
     virtual void SetIcon(const DisplayWindow& state, const Frame& icon) = 0;
+    // The selections other programs paste from (DisplayClipboard.h).
+    virtual void SetSelectionText(Selection selection, const std::wstring& text) = 0;
+    virtual std::optional<std::wstring> GetSelectionText(Selection selection) = 0;
     // Makes the thread that shows windows wait on the backend's input too.
     virtual void JoinMessageLoop() = 0;
 };

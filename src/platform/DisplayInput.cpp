@@ -1,10 +1,12 @@
 #include "platform/DisplayInput.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "platform/DisplayWindows.h"
 #include "platform/MessageSending.h"
 #include "platform/Messages.h"
+#include "platform/TickCount.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -18,9 +20,17 @@ struct PointerMove {
 };
 
 // The pointer of the one thread that shows windows.
+struct PointerPress {
+    HWND window = nullptr;
+    POINT point;
+    std::uint32_t tick = 0;
+};
+
 struct PointerState {
     std::optional<PointerMove> move;
     bool buttonDown = false;
+    // The last client-area press that did not complete a double click.
+    std::optional<PointerPress> lastPress;
 };
 
 PointerState& Pointer()
@@ -43,6 +53,22 @@ std::optional<POINT> ToScreen(HWND window, POINT clientPoint)
     return POINT{bounds.left + clientPoint.x, bounds.top + clientPoint.y};
 }
 
+// Whether this press completes a double click with the one before; remembers it otherwise.
+bool IsDoubleClick(HWND window, POINT point)
+{
+    const std::uint32_t now = GetTickCount();
+    auto& last = Pointer().lastPress;
+    const bool twice = last && last->window == window && now - last->tick <= kDoubleClickMs &&
+                       std::abs(last->point.x - point.x) <= kDoubleClickDistance &&
+                       std::abs(last->point.y - point.y) <= kDoubleClickDistance;
+    if (twice) {
+        last.reset();
+    } else {
+        last = PointerPress{window, point, now};
+    }
+    return twice;
+}
+
 }  // namespace
 
 void DeliverPointerMove(HWND window, POINT clientPoint)
@@ -61,7 +87,7 @@ void DeliverPointerMove(HWND window, POINT clientPoint)
     PostMessage(window, WM_MOUSEMOVE, Pointer().buttonDown ? MK_LBUTTON : 0, MakePointParam(clientPoint.x, clientPoint.y));
 }
 
-void DeliverPointerButton(HWND window, bool down, POINT clientPoint)
+void DeliverPointerButton(HWND window, bool down, POINT clientPoint, WPARAM modifiers)
 {
     const auto screen = ToScreen(window, clientPoint);
     // A disabled window (the owner of a modal dialog) takes no input.
@@ -80,13 +106,23 @@ void DeliverPointerButton(HWND window, bool down, POINT clientPoint)
     }
     const LRESULT hit = SendMessage(window, WM_NCHITTEST, 0, MakePointParam(screen->x, screen->y));
     if (hit == HTCLIENT) {
-        PostMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(clientPoint.x, clientPoint.y));
+        const UINT message = IsDoubleClick(window, clientPoint) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+        PostMessage(window, message, MK_LBUTTON | modifiers, MakePointParam(clientPoint.x, clientPoint.y));
         return;
     }
+    Pointer().lastPress.reset();
     PostMessage(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MakePointParam(screen->x, screen->y));
     if (hit == HTCAPTION) {
         BeginWindowMove(window, *screen);
     }
+}
+
+void DeliverMiddleButton(HWND window, POINT clientPoint)
+{
+    if (!IsWindowEnabled(window)) {
+        return;
+    }
+    PostMessage(window, WM_MBUTTONDOWN, 0, MakePointParam(clientPoint.x, clientPoint.y));
 }
 
 void DeliverPointerLeave(HWND window)
@@ -101,12 +137,12 @@ void DeliverClick(HWND window, POINT clientPoint)
     DeliverPointerButton(window, false, clientPoint);
 }
 
-void DeliverKey(HWND window, WPARAM virtualKey)
+void DeliverKey(HWND window, WPARAM virtualKey, WPARAM modifiers)
 {
     if (!IsWindowEnabled(window)) {
         return;
     }
-    PostMessage(window, WM_KEYDOWN, virtualKey, 0);
+    PostMessage(window, WM_KEYDOWN, virtualKey, static_cast<LPARAM>(modifiers));
 }
 
 void DeliverText(HWND window, std::wstring_view text)

@@ -44,6 +44,8 @@ inline constexpr std::uint32_t WS_CAPTION = 0x00C00000u;
 inline constexpr std::uint32_t WS_SYSMENU = 0x00080000u;
 inline constexpr std::uint32_t WS_MINIMIZEBOX = 0x00020000u;
 inline constexpr std::uint32_t WS_EX_TRANSPARENT = 0x00000020u;
+// A note over its owner, such as a tooltip: not managed by the window manager, never active.
+inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080u;
 inline constexpr std::uint32_t WS_EX_LAYERED = 0x00080000u;
 
 inline constexpr int SW_HIDE = 0;
@@ -82,6 +84,9 @@ inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
+// Modifier keys held at a press: in wParam of button messages, in lParam of WM_KEYDOWN.
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
 
 inline constexpr WPARAM VK_BACK = 0x08;
 inline constexpr WPARAM VK_TAB = 0x09;

@@ -57,6 +57,7 @@ public:
         entry.state.window = window;
         entry.state.owner = GetParent(window);
         entry.state.layered = (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        entry.state.tooltip = (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
         return &entry;
     }
 
@@ -261,6 +262,8 @@ bool SetWindowIcon(HWND window, const Frame& icon)
     if (entry == nullptr) {
         return false;
     }
+    // The backend makes its window on the first update; the icon needs it.
+    Tell(*entry);
     ActiveDisplay().SetIcon(entry->state, icon);
     return true;
 }
@@ -419,6 +422,11 @@ bool SnapshotWindow(HWND window, const std::string& hostPath)
         return false;
     }
     layers.push_back(entry);
+    for (const auto& [handle, other] : states.Entries()) {
+        if (other.state.owner == window && other.state.tooltip && other.state.visible && other.frame) {
+            layers.push_back(&other);
+        }
+    }
 
     RECT canvas = entry->state.bounds;
     for (const Entry* layer : layers) {

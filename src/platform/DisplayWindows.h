@@ -69,7 +69,7 @@ const char* DisplayName();
 LRESULT DefDisplayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Writes the window as a PNG: its newest frame (painted first when it has none or is marked)
-// over the click-through companions it owns, such as its shadow. False when the window does
+// over the click-through companions it owns, such as its shadow, and under its shown tooltips. False when the window does
 // not exist or the file cannot be written.
 bool SnapshotWindow(HWND window, const std::string& hostPath);
 

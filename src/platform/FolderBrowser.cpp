@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/MessageLoop.h"
@@ -96,15 +97,21 @@ std::vector<std::string> ChooserArguments(const std::string& program, std::wstri
 
 }  // namespace
 
-std::wstring BrowseForFolder(std::wstring_view title, std::wstring_view initialFolder)
+std::wstring BrowseForFolder(std::wstring_view title, std::wstring_view initialFolder, std::wstring* failure)
 {
+    const auto fail = [failure](std::wstring reason) {
+        if (failure != nullptr) {
+            *failure = std::move(reason);
+        }
+        return std::wstring();
+    };
     const auto chooser = FindProgramOnPath("zenity");
     if (!chooser) {
-        return {};
+        return fail(L"没有找到目录选择程序 zenity，请安装 zenity。");
     }
     int pipeEnds[2] = {-1, -1};
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        return {};
+        return fail(L"目录选择程序 zenity 无法启动。");
     }
     const auto process = StartHostProgram({*chooser, ChooserArguments(*chooser, title, initialFolder), pipeEnds[1]});
     ::close(pipeEnds[1]);
@@ -112,13 +119,27 @@ std::wstring BrowseForFolder(std::wstring_view title, std::wstring_view initialF
     ::close(pipeEnds[0]);
 
     std::uint32_t exitCode = 1;
-    if (!process || process->Wait(kInfinite) != kWaitObject0 || !process->GetExitCode(&exitCode) || exitCode != 0) {
+    if (!process || process->Wait(kInfinite) != kWaitObject0 || !process->GetExitCode(&exitCode)) {
+        return fail(L"目录选择程序 zenity 无法启动。");
+    }
+    // zenity answers 1 for the user's cancel (and 5 for its own time-out); anything else is a
+    // failure, such as no display to show on.
+    constexpr std::uint32_t kChooserCancelled = 1;
+    constexpr std::uint32_t kChooserTimedOut = 5;
+    if (exitCode == kChooserCancelled || exitCode == kChooserTimedOut) {
         return {};
+    }
+    if (exitCode != 0) {
+        return fail(L"目录选择程序 zenity 运行失败（退出码 " + std::to_wstring(exitCode) + L"）。");
     }
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) {
         answer.pop_back();
     }
-    return answer.empty() ? std::wstring() : ToSystemPath(answer);
+    if (answer.empty()) {
+        return {};
+    }
+    std::wstring folder = ToSystemPath(answer);
+    return folder.empty() ? fail(L"所选目录不在任何驱动器上。") : folder;
 }
 
 }  // namespace platform

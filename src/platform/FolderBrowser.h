@@ -11,6 +11,9 @@ namespace platform {
 // cancels the wait and is posted again. Returns
 // the chosen directory as a system path; empty when the user cancelled, zenity is not
 // installed, or no drive holds the choice.
-std::wstring BrowseForFolder(std::wstring_view title, std::wstring_view initialFolder);
+// A failure other than the user's cancel (zenity missing or failing, a choice no drive holds)
+// also puts a sentence for the user into `failure`, when given.
+std::wstring BrowseForFolder(std::wstring_view title, std::wstring_view initialFolder,
+                             std::wstring* failure = nullptr);
 
 }  // namespace platform

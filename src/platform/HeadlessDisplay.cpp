@@ -26,10 +26,20 @@ public:
     void Focus(const DisplayWindow&) override {}
     void SetTextInputSpot(const DisplayWindow&, POINT) override {}
     void SetIcon(const DisplayWindow&, const Frame&) override {}
+    void SetSelectionText(Selection selection, const std::wstring& text) override { selections_[selection] = text; }
+    std::optional<std::wstring> GetSelectionText(Selection selection) override
+    {
+        const auto found = selections_.find(selection);
+        if (found == selections_.end() || found->second.empty()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
     void JoinMessageLoop() override {}
 
 private:
     double scale_;
+    std::map<Selection, std::wstring> selections_;
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <clocale>
 #include <cmath>
@@ -84,6 +86,9 @@ public:
         const bool composited = XGetSelectionOwner(display_, Intern(compositor.c_str())) != None;
         hasArgbVisual_ = XMatchVisualInfo(display_, screen_, 32, TrueColor, &argbVisual_) != 0;
         layered_ = composited && hasArgbVisual_;
+        selectionWindow_ = XCreateSimpleWindow(display_, RootWindow(display_, screen_), -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(display_, selectionWindow_, PropertyChangeMask);
+        utf8Atom_ = Intern("UTF8_STRING");
     }
 
     ~X11Display() override
@@ -95,6 +100,7 @@ public:
         if (inputMethod_ != nullptr) {
             XCloseIM(inputMethod_);
         }
+        XDestroyWindow(display_, selectionWindow_);
         XCloseDisplay(display_);
     }
 
@@ -136,6 +142,8 @@ public:
             // WM_NAME as compound text, which every reader can decode, and _NET_WM_NAME as UTF-8.
             Xutf8SetWMProperties(display_, native.window, utf8.c_str(), nullptr, nullptr, 0, nullptr, nullptr,
                                  nullptr);
+            XChangeProperty(display_, native.window, Intern("_NET_WM_NAME"), utf8Atom_, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
         }
         const bool resized = state.bounds.Width() != native.bounds.Width() ||
                              state.bounds.Height() != native.bounds.Height();
@@ -218,12 +226,51 @@ public:
         if (found == windows_.end() || icon.pixels.empty()) {
             return;
         }
-        // The property holds longs, whatever their width, with 32 bits of ARGB in each.
+        // The property holds longs, whatever their width, with 32 bits of straight (not
+        // premultiplied) ARGB in each.
         std::vector<unsigned long> data{static_cast<unsigned long>(icon.width), static_cast<unsigned long>(icon.height)};
-        data.insert(data.end(), icon.pixels.begin(), icon.pixels.end());
+        for (const std::uint32_t pixel : icon.pixels) {
+            data.push_back(Unpremultiplied(pixel));
+        }
         XChangeProperty(display_, found->second.window, Intern("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
         XFlush(display_);
+    }
+
+    void SetSelectionText(Selection selection, const std::wstring& text) override
+    {
+        const ::Atom atom = SelectionAtom(selection);
+        ownedSelections_[atom] = WideToUtf8(text);
+        XSetSelectionOwner(display_, atom, selectionWindow_, lastEventTime_);
+        if (XGetSelectionOwner(display_, atom) != selectionWindow_) {
+            ownedSelections_.erase(atom);
+        }
+        XFlush(display_);
+    }
+
+    std::optional<std::wstring> GetSelectionText(Selection selection) override
+    {
+        const ::Atom atom = SelectionAtom(selection);
+        const Window owner = XGetSelectionOwner(display_, atom);
+        if (owner == None) {
+            return std::nullopt;
+        }
+        if (owner == selectionWindow_) {
+            const auto owned = ownedSelections_.find(atom);
+            if (owned == ownedSelections_.end() || owned->second.empty()) {
+                return std::nullopt;
+            }
+            return Utf8ToWide(owned->second);
+        }
+        const ::Atom property = Intern("VNMINI_SELECTION");
+        XDeleteProperty(display_, selectionWindow_, property);
+        XConvertSelection(display_, atom, utf8Atom_, property, selectionWindow_, lastEventTime_);
+        XFlush(display_);
+        XEvent event;
+        if (!WaitForSelectionNotify(event) || event.xselection.property == None) {
+            return std::nullopt;
+        }
+        return ReadTextProperty(property);
     }
 
     void JoinMessageLoop() override { AddMessageSource(*this); }
@@ -238,12 +285,109 @@ public:
             if (XFilterEvent(&event, None) == True) {
                 continue;
             }
+            if (event.xany.window == selectionWindow_ || event.type == SelectionRequest) {
+                HandleSelectionEvent(event);
+                continue;
+            }
             Handle(event);
         }
     }
 
 private:
     ::Atom Intern(const char* name) const { return XInternAtom(display_, name, False); }
+
+    ::Atom SelectionAtom(Selection selection) const
+    {
+        return selection == Selection::Clipboard ? Intern("CLIPBOARD") : XA_PRIMARY;
+    }
+
+    // The owner of a selection answers through the server; a program that never does must not
+    // hang the window, so the wait ends after a second.
+    bool WaitForSelectionNotify(XEvent& event)
+    {
+        constexpr int kAnswerWaitMs = 1000;
+        constexpr int kPollMs = 20;
+        for (int waited = 0; waited <= kAnswerWaitMs; waited += kPollMs) {
+            if (XCheckTypedWindowEvent(display_, selectionWindow_, SelectionNotify, &event) == True) {
+                return true;
+            }
+            pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
+            poll(&descriptor, 1, kPollMs);
+        }
+        return false;
+    }
+
+    std::optional<std::wstring> ReadTextProperty(::Atom property)
+    {
+        // Paths and names are short: a transfer in pieces (INCR) is not taken.
+        constexpr long kMaxLongs = 64 * 1024;
+        ::Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(display_, selectionWindow_, property, 0, kMaxLongs, True,
+                                              AnyPropertyType, &type, &format, &count, &remaining, &data);
+        std::optional<std::wstring> text;
+        if (status == Success && data != nullptr && format == 8 && (type == utf8Atom_ || type == XA_STRING)) {
+            const std::string bytes(reinterpret_cast<const char*>(data), count);
+            text = type == utf8Atom_ ? Utf8ToWide(bytes) : std::wstring(bytes.begin(), bytes.end());
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return text;
+    }
+
+    void HandleSelectionEvent(const XEvent& event)
+    {
+        if (event.type == SelectionClear) {
+            ownedSelections_.erase(event.xselectionclear.selection);
+        } else if (event.type == SelectionRequest) {
+            AnswerSelectionRequest(event.xselectionrequest);
+        }
+    }
+
+    // Another program pastes: it gets the text as UTF-8 (or Latin-1 STRING when it asks for
+    // that), or the list of targets offered.
+    void AnswerSelectionRequest(const XSelectionRequestEvent& request)
+    {
+        XSelectionEvent answer{};
+        answer.type = SelectionNotify;
+        answer.display = request.display;
+        answer.requestor = request.requestor;
+        answer.selection = request.selection;
+        answer.target = request.target;
+        answer.time = request.time;
+        answer.property = None;
+        const ::Atom property = request.property == None ? request.target : request.property;
+        const auto owned = ownedSelections_.find(request.selection);
+        const ::Atom targetsAtom = Intern("TARGETS");
+        if (owned != ownedSelections_.end()) {
+            if (request.target == targetsAtom) {
+                const ::Atom targets[] = {targetsAtom, utf8Atom_, XA_STRING, Intern("TEXT")};
+                XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(targets), 4);
+                answer.property = property;
+            } else if (request.target == utf8Atom_ || request.target == Intern("TEXT")) {
+                XChangeProperty(display_, request.requestor, property, utf8Atom_, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(owned->second.data()),
+                                static_cast<int>(owned->second.size()));
+                answer.property = property;
+            } else if (request.target == XA_STRING) {
+                std::string latin1;
+                for (const wchar_t character : Utf8ToWide(owned->second)) {
+                    latin1 += character < 0x100 ? static_cast<char>(character) : '?';
+                }
+                XChangeProperty(display_, request.requestor, property, XA_STRING, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(latin1.data()),
+                                static_cast<int>(latin1.size()));
+                answer.property = property;
+            }
+        }
+        XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
+        XFlush(display_);
+    }
     int Device(int logical) const { return static_cast<int>(std::lround(logical * scale_)); }
     int Logical(int device) const { return static_cast<int>(std::lround(device / scale_)); }
 
@@ -262,6 +406,11 @@ private:
                                 LeaveWindowMask | KeyPressMask | FocusChangeMask | StructureNotifyMask;
         Visual* visual = DefaultVisual(display_, screen_);
         int depth = DefaultDepth(display_, screen_);
+        if (state.tooltip) {
+            attributes.override_redirect = True;
+            attributes.event_mask = ExposureMask | StructureNotifyMask;
+            mask |= CWOverrideRedirect;
+        }
         if (state.layered) {
             visual = argbVisual_.visual;
             depth = 32;
@@ -299,6 +448,10 @@ private:
                 XShapeCombineRectangles(display_, native.window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
             }
             const ::Atom type = Intern("_NET_WM_WINDOW_TYPE_DND");
+            XChangeProperty(display_, native.window, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&type), 1);
+        } else if (state.tooltip) {
+            const ::Atom type = Intern("_NET_WM_WINDOW_TYPE_TOOLTIP");
             XChangeProperty(display_, native.window, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&type), 1);
         } else if (inputMethod_ != nullptr) {
@@ -410,9 +563,13 @@ private:
             break;
         case ButtonPress:
         case ButtonRelease:
+            lastEventTime_ = event.xbutton.time;
             if (event.xbutton.button == Button1) {
                 DeliverPointerButton(window, event.type == ButtonPress,
-                                     ClientPoint(window, event.xbutton.x_root, event.xbutton.y_root));
+                                     ClientPoint(window, event.xbutton.x_root, event.xbutton.y_root),
+                                     Modifiers(event.xbutton.state));
+            } else if (event.xbutton.button == Button2 && event.type == ButtonPress) {
+                DeliverMiddleButton(window, ClientPoint(window, event.xbutton.x_root, event.xbutton.y_root));
             }
             break;
         case MotionNotify:
@@ -424,6 +581,7 @@ private:
             }
             break;
         case KeyPress:
+            lastEventTime_ = event.xkey.time;
             HandleKey(window, event.xkey);
             break;
         case FocusIn:
@@ -491,15 +649,39 @@ private:
         } else {
             length = XLookupString(&key, buffer, sizeof buffer - 1, &symbol, nullptr);
         }
+        const WPARAM modifiers = Modifiers(key.state);
         if (const WPARAM virtualKey = VirtualKey(symbol)) {
-            DeliverKey(window, virtualKey);
+            DeliverKey(window, virtualKey, modifiers);
             if (virtualKey != VK_SPACE) {
                 return;
             }
         }
+        // Shortcuts: a letter with Control held arrives as its upper-case key and types nothing.
+        if ((modifiers & MK_CONTROL) != 0) {
+            const KeySym lower = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode), 0, 0);
+            if (lower >= XK_a && lower <= XK_z) {
+                DeliverKey(window, static_cast<WPARAM>('A' + (lower - XK_a)), modifiers);
+            }
+            return;
+        }
         if (length > 0 && static_cast<unsigned char>(buffer[0]) >= 0x20 && buffer[0] != 0x7F) {
             DeliverText(window, Utf8ToWide(std::string_view(buffer, static_cast<std::size_t>(length))));
         }
+    }
+
+    static unsigned long Unpremultiplied(std::uint32_t pixel)
+    {
+        const std::uint32_t alpha = pixel >> 24;
+        if (alpha == 0 || alpha == 0xFF) {
+            return pixel;
+        }
+        const auto channel = [&](int shift) { return std::min<std::uint32_t>(0xFF, ((pixel >> shift) & 0xFF) * 0xFF / alpha) << shift; };
+        return (alpha << 24) | channel(16) | channel(8) | channel(0);
+    }
+
+    static WPARAM Modifiers(unsigned int state)
+    {
+        return ((state & ShiftMask) != 0 ? MK_SHIFT : 0) | ((state & ControlMask) != 0 ? MK_CONTROL : 0);
     }
 
     static WPARAM VirtualKey(KeySym symbol)
@@ -507,7 +689,9 @@ private:
         static const std::map<KeySym, WPARAM> keys = {
             {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB},     {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN},
             {XK_Escape, VK_ESCAPE},  {XK_space, VK_SPACE}, {XK_End, VK_END},       {XK_Home, VK_HOME},
-            {XK_Left, VK_LEFT},      {XK_Right, VK_RIGHT}, {XK_Delete, VK_DELETE},
+            {XK_Left, VK_LEFT},      {XK_Right, VK_RIGHT}, {XK_Delete, VK_DELETE},  {XK_ISO_Left_Tab, VK_TAB},
+            {XK_KP_Left, VK_LEFT},   {XK_KP_Right, VK_RIGHT}, {XK_KP_Home, VK_HOME}, {XK_KP_End, VK_END},
+            {XK_KP_Delete, VK_DELETE},
         };
         const auto found = keys.find(symbol);
         return found == keys.end() ? 0 : found->second;
@@ -522,6 +706,11 @@ private:
     XVisualInfo argbVisual_{};
     XIM inputMethod_ = nullptr;
     ::Atom deleteAtom_ = None;
+    ::Atom utf8Atom_ = None;
+    // Owns the selections this program sets and receives the text of others'.
+    Window selectionWindow_ = 0;
+    std::map<::Atom, std::string> ownedSelections_;
+    Time lastEventTime_ = CurrentTime;
     ::Atom protocolsAtom_ = None;
     std::map<HWND, NativeWindow> windows_;
     std::map<Window, HWND> handles_;

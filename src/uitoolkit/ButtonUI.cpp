@@ -72,7 +72,7 @@ void CButtonUI::DoEvent(TEventUI& event)
         Invalidate();
         return;
     case UIEvent::KeyDown:
-        if (event.key == static_cast<wchar_t>(platform::VK_SPACE)) {
+        if (event.wParam == platform::VK_SPACE || event.wParam == platform::VK_RETURN) {
             Activate();
         }
         return;

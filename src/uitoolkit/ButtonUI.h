@@ -13,7 +13,8 @@ public:
 
 // A label that can be pressed: drawn with "normalimage", "hotimage" (pointer over it),
 // "pushedimage" (pressed) or "disabledimage", it raises "click" when the left button is
-// released inside it after being pressed there, or when activated from the keyboard (space).
+// released inside it after being pressed there, or when activated from the keyboard (Space or
+// Enter while it has the focus).
 class CButtonUI : public CLabelUI, public IUIAnimation {
 public:
     CButtonUI();

@@ -202,6 +202,24 @@ void CControlUI::DoPaint(cairo_t* context, const RECT& paint)
     PaintStatusImage(context);
     PaintText(context);
     PaintBorder(context);
+    if (focused_ && manager_ != nullptr && manager_->ShowsFocusMark()) {
+        PaintFocusMark(context);
+    }
+    cairo_restore(context);
+}
+
+void CControlUI::PaintFocusMark(cairo_t* context)
+{
+    // Light and dark dashes, so the mark shows on any skin colour.
+    const double dashes[] = {2.0};
+    cairo_save(context);
+    cairo_set_line_width(context, 1.0);
+    cairo_rectangle(context, rect_.left + 1.5, rect_.top + 1.5, rect_.Width() - 3.0, rect_.Height() - 3.0);
+    cairo_set_source_rgb(context, 1.0, 1.0, 1.0);
+    cairo_stroke_preserve(context);
+    cairo_set_dash(context, dashes, 1, 0.0);
+    cairo_set_source_rgb(context, 0.1, 0.1, 0.1);
+    cairo_stroke(context);
     cairo_restore(context);
 }
 

@@ -95,6 +95,8 @@ public:
     virtual void PaintStatusImage(cairo_t* context);
     virtual void PaintText(cairo_t* context);
     virtual void PaintBorder(cairo_t* context);
+    // The dotted frame of the control that has the keyboard's focus after Tab.
+    virtual void PaintFocusMark(cairo_t* context);
 
     virtual void SetAttribute(const std::wstring& name, const std::wstring& value);
     // The first control of the subtree the procedure accepts, under the UIFIND_ flags.

@@ -92,6 +92,9 @@ void CLabelUI::SetAttribute(const std::wstring& name, const std::wstring& value)
             vertical = DT_BOTTOM;
         }
         SetTextStyle((textStyle_ & ~(DT_VCENTER | DT_BOTTOM)) | vertical);
+    } else if (name == L"wordbreak") {
+        SetTextStyle(ParseBool(value) ? (textStyle_ | DT_WORDBREAK) & ~DT_SINGLELINE
+                                      : (textStyle_ & ~DT_WORDBREAK) | DT_SINGLELINE);
     } else if (name == L"font") {
         SetFont(static_cast<int>(std::wcstol(value.c_str(), nullptr, 10)));
     } else if (name == L"textcolor") {

@@ -6,7 +6,8 @@ namespace SkinUI {
 
 // A control that shows one line of text in a font of the window's list ("font" index),
 // coloured by "textcolor" ("disabledtextcolor" when disabled), placed by "align" inside its
-// rectangle less "textpadding".
+// rectangle less "textpadding"; with "wordbreak" the text wraps onto as many lines as the
+// width needs.
 class CLabelUI : public CControlUI {
 public:
     std::wstring GetClass() const override;
@@ -24,9 +25,10 @@ public:
 
     void PaintText(cairo_t* context) override;
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // Where the text is drawn: the rectangle less the text padding.
+    RECT TextRect() const;
 
 protected:
-    RECT TextRect() const;
     // The colour for the current state: the disabled colour, or this one.
     std::uint32_t StateTextColor(std::uint32_t enabledColor) const;
 

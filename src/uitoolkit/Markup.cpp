@@ -1,5 +1,7 @@
 #include "uitoolkit/Markup.h"
 
+#include <algorithm>
+
 #include <cwctype>
 
 #include "platform/TextConversion.h"
@@ -76,8 +78,11 @@ bool CMarkup::Load(std::wstring_view text)
 {
     text_ = text;
     position_ = 0;
+    countedTo_ = 0;
+    countedLine_ = 1;
     root_ = CMarkupNode{};
     error_.clear();
+    errorLine_ = 0;
     if (!SkipMisc()) {
         return false;
     }
@@ -89,9 +94,19 @@ bool CMarkup::Load(std::wstring_view text)
     return parsed;
 }
 
+int CMarkup::CurrentLine()
+{
+    const std::size_t end = std::min(position_, text_.size());
+    for (; countedTo_ < end; ++countedTo_) {
+        countedLine_ += text_[countedTo_] == L'\n' ? 1 : 0;
+    }
+    return countedLine_;
+}
+
 bool CMarkup::Fail(const wchar_t* message)
 {
     error_ = message;
+    errorLine_ = CurrentLine();
     root_ = CMarkupNode{};
     return false;
 }
@@ -134,6 +149,7 @@ bool CMarkup::ParseElement(CMarkupNode& node, int depth)
     if (depth > kMaxDepth) {
         return Fail(L"Expected end-tag start");
     }
+    node.line = CurrentLine();
     ++position_;  // the '<'
     node.name = ParseName();
     if (node.name.empty()) {

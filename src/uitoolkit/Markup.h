@@ -12,6 +12,7 @@ struct CMarkupNode {
     std::wstring name;
     std::vector<std::pair<std::wstring, std::wstring>> attributes;
     std::vector<CMarkupNode> children;
+    int line = 0;  // where the element starts, from 1
 
     // The value of the first attribute of that name; empty when absent.
     std::wstring Attribute(std::wstring_view attributeName) const;
@@ -30,6 +31,8 @@ public:
 
     const CMarkupNode& Root() const { return root_; }
     const std::wstring& LastError() const { return error_; }
+    // The line (from 1) where parsing failed.
+    int ErrorLine() const { return errorLine_; }
 
 private:
     bool Fail(const wchar_t* message);
@@ -40,11 +43,16 @@ private:
     bool SkipMisc();
     bool AtEnd() const { return position_ >= text_.size(); }
     bool LooksAt(std::wstring_view prefix) const { return text_.substr(position_).starts_with(prefix); }
+    // The line of the current position; counts forward from the last call.
+    int CurrentLine();
 
     std::wstring_view text_;
     std::size_t position_ = 0;
     CMarkupNode root_;
     std::wstring error_;
+    int errorLine_ = 0;
+    std::size_t countedTo_ = 0;
+    int countedLine_ = 1;
 };
 
 }  // namespace SkinUI

@@ -20,8 +20,6 @@ namespace SkinUI {
 
 namespace {
 
-constexpr int kMaxIncludeDepth = 8;
-
 template <typename Control>
 CControlUI* Make()
 {
@@ -82,9 +80,10 @@ CControlUI* CMarkupBuilder::CreateControl(const std::wstring& elementName)
 CControlUI* CMarkupBuilder::Create(const std::wstring& skinFile, IMarkupBuilderCallback* callback,
                                    CPaintManagerUI* manager, CControlUI* parent)
 {
+    file_ = skinFile;
     const SkinFileResult read = CSkinResources::Instance().ReadFile(skinFile);
     if (const auto* failure = std::get_if<std::wstring>(&read)) {
-        error_ = *failure;
+        error_ = skinFile + L": " + *failure;
         return nullptr;
     }
     return CreateFromBytes(std::get<std::string>(read), callback, manager, parent);
@@ -94,14 +93,30 @@ CControlUI* CMarkupBuilder::CreateFromBytes(std::string_view bytes, IMarkupBuild
                                             CPaintManagerUI* manager, CControlUI* parent)
 {
     CMarkup markup;
+    error_.clear();
     if (!markup.LoadFromBytes(bytes)) {
-        error_ = markup.LastError();
+        Fail(markup.ErrorLine(), markup.LastError());
         return nullptr;
     }
     callback_ = callback;
     manager_ = manager;
-    error_.clear();
-    return Build(markup.Root(), parent);
+    CControlUI* root = Build(markup.Root(), parent);
+    if (error_.empty()) {
+        return root;
+    }
+    // What was built into a container belongs to it; anything else is this build's to drop.
+    if (parent == nullptr || parent->GetInterface(L"IContainer") == nullptr) {
+        delete root;
+    }
+    return nullptr;
+}
+
+void CMarkupBuilder::Fail(int line, const std::wstring& reason)
+{
+    if (!error_.empty()) {
+        return;
+    }
+    error_ = (file_.empty() ? std::wstring(L"markup") : file_) + L" line " + std::to_wstring(line) + L": " + reason;
 }
 
 CControlUI* CMarkupBuilder::Build(const CMarkupNode& root, CControlUI* parent)
@@ -111,17 +126,23 @@ CControlUI* CMarkupBuilder::Build(const CMarkupNode& root, CControlUI* parent)
         holder.children.push_back(root);
         return Parse(holder, parent);
     }
-    if (manager_ != nullptr) {
-        ApplyWindowAttributes(root);
+    if (manager_ != nullptr && !ApplyWindowAttributes(root)) {
+        return nullptr;
     }
     return Parse(root, parent);
 }
 
-void CMarkupBuilder::ApplyWindowAttributes(const CMarkupNode& window)
+bool CMarkupBuilder::ApplyWindowAttributes(const CMarkupNode& window)
 {
     for (const auto& [name, value] : window.attributes) {
         if (name == L"size") {
             const SIZE size = ParseSize(value);
+            // Each paint allocates a frame of this size times the scale.
+            if (size.cx < 0 || size.cy < 0 || size.cx > kMaxWindowSide || size.cy > kMaxWindowSide) {
+                Fail(window.line, L"window size " + value + L" is outside 0 to " + std::to_wstring(kMaxWindowSide) +
+                                      L" on a side");
+                return false;
+            }
             manager_->SetInitSize(size.cx, size.cy);
         } else if (name == L"sizebox") {
             manager_->SetSizeBox(ParseRect(value));
@@ -142,6 +163,7 @@ void CMarkupBuilder::ApplyWindowAttributes(const CMarkupNode& window)
         }
         manager_->SetWindowAttribute(name, value);
     }
+    return true;
 }
 
 void CMarkupBuilder::AddFont(const CMarkupNode& font)
@@ -188,17 +210,12 @@ CControlUI* CMarkupBuilder::Parse(const CMarkupNode& node, CControlUI* parent)
             continue;
         }
         if (child.name == L"Include") {
-            if (includeDepth_ >= kMaxIncludeDepth) {
-                continue;
+            CControlUI* control = Include(child, parent);
+            if (!error_.empty()) {
+                return first;
             }
-            const long count = child.HasAttribute(L"count") ? std::wcstol(child.Attribute(L"count").c_str(), nullptr, 10) : 1;
-            for (long i = 0; i < count; ++i) {
-                CMarkupBuilder included;
-                included.includeDepth_ = includeDepth_ + 1;
-                CControlUI* control = included.Create(child.Attribute(L"source"), callback_, manager_, parent);
-                if (first == nullptr) {
-                    first = control;
-                }
+            if (first == nullptr) {
+                first = control;
             }
             continue;
         }
@@ -229,6 +246,43 @@ CControlUI* CMarkupBuilder::Parse(const CMarkupNode& node, CControlUI* parent)
             // A window has one root control; further top-level controls have nowhere to go.
             delete control;
             continue;
+        }
+        if (first == nullptr) {
+            first = control;
+        }
+        if (!error_.empty()) {
+            return first;
+        }
+    }
+    return first;
+}
+
+CControlUI* CMarkupBuilder::Include(const CMarkupNode& include, CControlUI* parent)
+{
+    if (includeDepth_ >= kMaxIncludeDepth) {
+        Fail(include.line, L"Include nested deeper than " + std::to_wstring(kMaxIncludeDepth) + L" files");
+        return nullptr;
+    }
+    const long count = include.HasAttribute(L"count") ? std::wcstol(include.Attribute(L"count").c_str(), nullptr, 10) : 1;
+    if (count < 0 || count > kMaxIncludeCount) {
+        Fail(include.line, L"Include count " + include.Attribute(L"count") + L" is outside 0 to " +
+                               std::to_wstring(kMaxIncludeCount));
+        return nullptr;
+    }
+    CControlUI* first = nullptr;
+    for (long i = 0; i < count; ++i) {
+        if (++*includedFiles_ > kMaxIncludedFiles) {
+            Fail(include.line, L"more than " + std::to_wstring(kMaxIncludedFiles) + L" files included");
+            return first;
+        }
+        CMarkupBuilder included;
+        included.includeDepth_ = includeDepth_ + 1;
+        included.includedFiles_ = includedFiles_;
+        CControlUI* control = included.Create(include.Attribute(L"source"), callback_, manager_, parent);
+        if (!included.error_.empty()) {
+            // The included file's own message names it and its line.
+            error_ = included.error_;
+            return first;
         }
         if (first == nullptr) {
             first = control;

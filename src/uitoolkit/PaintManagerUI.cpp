@@ -15,6 +15,7 @@
 #include "platform/Timers.h"
 #include "uitoolkit/RenderEngine.h"
 #include "uitoolkit/SkinResources.h"
+#include "uitoolkit/ToolTipWnd.h"
 
 namespace SkinUI {
 
@@ -35,6 +36,9 @@ PangoFontDescription* MakeFontDescription(const TFontInfo& font)
     return description;
 }
 
+// Below the ids handed to control timers.
+constexpr UINT kToolTipTimerId = 0x6FFF;
+
 struct PngReader {
     const std::string* bytes;
     std::size_t position = 0;
@@ -49,6 +53,31 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length)
     std::memcpy(data, reader->bytes->data() + reader->position, length);
     reader->position += length;
     return CAIRO_STATUS_SUCCESS;
+}
+
+constexpr double kHiDpiFactor = 2.0;
+
+std::wstring HiDpiName(const std::wstring& file)
+{
+    const auto dot = file.rfind(L'.');
+    return dot == std::wstring::npos ? file + L"@2x" : file.substr(0, dot) + L"@2x" + file.substr(dot);
+}
+
+// Null when the skin has no such file or it is not a PNG.
+cairo_surface_t* DecodePng(const std::wstring& file)
+{
+    const SkinFileResult read = CSkinResources::Instance().ReadFile(file);
+    const auto* bytes = std::get_if<std::string>(&read);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    PngReader reader{bytes};
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    return image;
 }
 
 }  // namespace
@@ -214,15 +243,17 @@ cairo_surface_t* CPaintManagerUI::GetImage(const std::wstring& file)
     if (cached != images_.end()) {
         return cached->second;
     }
+    // Above scale 1 a sharp image drawn at twice the size is taken when the skin has one; its
+    // device scale makes it draw at the size of the plain one.
     cairo_surface_t* image = nullptr;
-    const SkinFileResult read = CSkinResources::Instance().ReadFile(file);
-    if (const auto* bytes = std::get_if<std::string>(&read)) {
-        PngReader reader{bytes};
-        image = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
-        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(image);
-            image = nullptr;
+    if (platform::GetDisplayScale() > 1.0) {
+        image = DecodePng(HiDpiName(file));
+        if (image != nullptr) {
+            cairo_surface_set_device_scale(image, kHiDpiFactor, kHiDpiFactor);
         }
+    }
+    if (image == nullptr) {
+        image = DecodePng(file);
     }
     images_[file] = image;
     return image;
@@ -289,6 +320,37 @@ void CPaintManagerUI::SetFocus(CControlUI* control)
     focus_ = control;
     SendEvent(control, UIEvent::SetFocus, lastMouse_);
     SendNotify(control, L"setfocus");
+}
+
+bool CPaintManagerUI::MoveFocus(bool forward)
+{
+    if (root_ == nullptr) {
+        return false;
+    }
+    std::vector<CControlUI*> order;
+    root_->FindControl(
+        [&order](CControlUI* control) {
+            if (control->IsFocusable()) {
+                order.push_back(control);
+            }
+            return nullptr;
+        },
+        UIFIND_VISIBLE | UIFIND_ENABLED);
+    if (order.empty()) {
+        return false;
+    }
+    const auto current = std::find(order.begin(), order.end(), focus_);
+    std::size_t next = 0;
+    if (current != order.end()) {
+        const std::size_t at = static_cast<std::size_t>(current - order.begin());
+        next = forward ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
+    } else if (!forward) {
+        next = order.size() - 1;
+    }
+    focusMark_ = true;
+    SetFocus(order[next]);
+    Invalidate();
+    return true;
 }
 
 void CPaintManagerUI::AddOptionGroup(const std::wstring& group, CControlUI* control)
@@ -415,7 +477,8 @@ void CPaintManagerUI::Paint()
     }
 }
 
-void CPaintManagerUI::SendEvent(CControlUI* control, UIEvent type, POINT point, WPARAM wParam)
+void CPaintManagerUI::SendEvent(CControlUI* control, UIEvent type, POINT point, WPARAM wParam, WPARAM keyState,
+                                int clicks)
 {
     TEventUI event;
     event.type = type;
@@ -424,7 +487,43 @@ void CPaintManagerUI::SendEvent(CControlUI* control, UIEvent type, POINT point, 
     event.mousePoint = point;
     event.wParam = wParam;
     event.key = static_cast<wchar_t>(wParam);
+    event.keyState = keyState;
+    event.clicks = clicks;
     control->DoEvent(event);
+}
+
+const CToolTipWnd* CPaintManagerUI::GetShownToolTip() const
+{
+    return toolTip_ && toolTip_->IsShown() ? toolTip_.get() : nullptr;
+}
+
+void CPaintManagerUI::WindowGone()
+{
+    toolTip_.reset();
+}
+
+void CPaintManagerUI::HideToolTip()
+{
+    if (window_ != nullptr) {
+        platform::KillTimer(window_, kToolTipTimerId);
+    }
+    if (toolTip_) {
+        toolTip_->Hide();
+    }
+}
+
+void CPaintManagerUI::ShowToolTip()
+{
+    platform::KillTimer(window_, kToolTipTimerId);
+    if (hot_ == nullptr || hot_->GetToolTip().empty() || pressed_ != nullptr) {
+        return;
+    }
+    RECT bounds;
+    platform::GetWindowRect(window_, bounds);
+    if (!toolTip_) {
+        toolTip_ = std::make_unique<CToolTipWnd>(*this);
+    }
+    toolTip_->ShowAt(window_, hot_->GetToolTip(), {bounds.left + lastMouse_.x, bounds.top + lastMouse_.y});
 }
 
 void CPaintManagerUI::UpdateHot(POINT point)
@@ -432,6 +531,10 @@ void CPaintManagerUI::UpdateHot(POINT point)
     CControlUI* now = FindControl(point);
     if (now == hot_) {
         return;
+    }
+    HideToolTip();
+    if (now != nullptr && !now->GetToolTip().empty() && window_ != nullptr) {
+        platform::SetTimer(window_, kToolTipTimerId, kToolTipDelayMs);
     }
     if (CControlUI* old = std::exchange(hot_, now)) {
         SendEvent(old, UIEvent::MouseLeave, point);
@@ -461,6 +564,10 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
         Invalidate();
         return false;
     case platform::WM_TIMER:
+        if (wParam == kToolTipTimerId) {
+            ShowToolTip();
+            return true;
+        }
         for (const ControlTimer& timer : std::vector<ControlTimer>(timers_)) {
             if (timer.windowTimerId == wParam) {
                 TEventUI event;
@@ -485,12 +592,18 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
         return false;
     }
     case platform::WM_MOUSELEAVE:
+        HideToolTip();
         if (CControlUI* old = std::exchange(hot_, nullptr)) {
             SendEvent(old, UIEvent::MouseLeave, lastMouse_);
         }
         return false;
-    case platform::WM_LBUTTONDOWN: {
+    case platform::WM_LBUTTONDOWN:
+    case platform::WM_LBUTTONDBLCLK: {
         lastMouse_ = platform::PointFromParam(lParam);
+        HideToolTip();
+        if (std::exchange(focusMark_, false)) {
+            Invalidate();
+        }
         CControlUI* control = FindControl(lastMouse_);
         if (control == nullptr || !control->IsEnabled()) {
             return false;
@@ -498,8 +611,19 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
         pressed_ = control;
         SetFocus(control->IsFocusable() ? control : nullptr);
         if (pressed_ != nullptr) {
-            SendEvent(pressed_, UIEvent::ButtonDown, lastMouse_);
+            SendEvent(pressed_, UIEvent::ButtonDown, lastMouse_, 0, wParam & (platform::MK_SHIFT | platform::MK_CONTROL),
+                      message == platform::WM_LBUTTONDBLCLK ? 2 : 1);
         }
+        return false;
+    }
+    case platform::WM_MBUTTONDOWN: {
+        lastMouse_ = platform::PointFromParam(lParam);
+        CControlUI* control = FindControl(lastMouse_);
+        if (control == nullptr || !control->IsEnabled() || !control->IsFocusable()) {
+            return false;
+        }
+        SetFocus(control);
+        SendEvent(control, UIEvent::MiddleButtonDown, lastMouse_);
         return false;
     }
     case platform::WM_LBUTTONUP: {
@@ -510,8 +634,12 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
         return false;
     }
     case platform::WM_KEYDOWN:
+        if (wParam == platform::VK_TAB) {
+            MoveFocus((static_cast<WPARAM>(lParam) & platform::MK_SHIFT) == 0);
+            return true;
+        }
         if (focus_ != nullptr) {
-            SendEvent(focus_, UIEvent::KeyDown, lastMouse_, wParam);
+            SendEvent(focus_, UIEvent::KeyDown, lastMouse_, wParam, static_cast<WPARAM>(lParam));
         }
         return false;
     case platform::WM_CHAR:

@@ -27,8 +27,13 @@ struct TFontInfo {
 // decoded images, and keeps the hot, pushed and focused controls, the control timers, the
 // option groups and the notifiers. It turns the window's messages into control events and
 // paints the tree into a frame for the display. Owned by the skinned window; its thread only.
+class CToolTipWnd;
+
 class CPaintManagerUI {
 public:
+    // How long the pointer rests on a control before its tooltip shows, as desktops wait.
+    static constexpr UINT kToolTipDelayMs = 500;
+
     CPaintManagerUI();
     ~CPaintManagerUI();
     CPaintManagerUI(const CPaintManagerUI&) = delete;
@@ -80,7 +85,8 @@ public:
     PangoFontDescription* GetFontDescription(int index);
     int GetFontHeight(int index) const;
 
-    // The decoded image of a skin file; null when it is missing or not a PNG. Cached.
+    // The decoded image of a skin file; null when it is missing or not a PNG. Cached. Above
+    // scale 1 the file's "@2x" twin is taken when the skin has it, with a device scale of 2.
     cairo_surface_t* GetImage(const std::wstring& file);
 
     // "Default" element: attributes every control of a class gets before its own.
@@ -92,6 +98,15 @@ public:
 
     CControlUI* GetFocus() const { return focus_; }
     void SetFocus(CControlUI* control);
+    // Tab and Shift+Tab: the next (or previous) visible, enabled, focusable control in markup
+    // order, wrapping around. Focus moved this way is marked until the pointer takes over.
+    bool MoveFocus(bool forward);
+    bool ShowsFocusMark() const { return focusMark_; }
+
+    // The tooltip shown now, or null.
+    const CToolTipWnd* GetShownToolTip() const;
+    // The window is gone: its tooltip goes with it.
+    void WindowGone();
 
     void AddOptionGroup(const std::wstring& group, CControlUI* control);
     const std::vector<CControlUI*>& GetOptionGroup(const std::wstring& group) const;
@@ -105,6 +120,8 @@ public:
     void SendNotify(Notification& msg);
 
     void NeedUpdate() { updateNeeded_ = true; }
+    // Lays the tree out now when it needs it, so that positions can be read before a paint.
+    void LayoutNow() { Layout(); }
     void Invalidate();
     // Paints the tree into a frame and hands it to the display; `paintCount` counts them.
     void Paint();
@@ -123,8 +140,11 @@ private:
     };
 
     void Layout();
-    void SendEvent(CControlUI* control, UIEvent type, POINT point, WPARAM wParam = 0);
+    void SendEvent(CControlUI* control, UIEvent type, POINT point, WPARAM wParam = 0, WPARAM keyState = 0,
+                   int clicks = 1);
     void UpdateHot(POINT point);
+    void HideToolTip();
+    void ShowToolTip();
 
     HWND window_ = nullptr;
     CControlUI* root_ = nullptr;
@@ -157,6 +177,8 @@ private:
     POINT lastMouse_;
     bool updateNeeded_ = true;
     bool firstLayout_ = true;
+    bool focusMark_ = false;
+    std::unique_ptr<CToolTipWnd> toolTip_;
     int paintCount_ = 0;
 };
 

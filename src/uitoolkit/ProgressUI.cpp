@@ -62,8 +62,9 @@ void CProgressUI::PaintStatusImage(cairo_t* context)
     }
     description.dest = covered;
     if (!stretchFore_) {
-        const int width = cairo_image_surface_get_width(image);
-        const int height = cairo_image_surface_get_height(image);
+        const SIZE size = CRenderEngine::ImageSize(image);
+        const int width = size.cx;
+        const int height = size.cy;
         description.source = horizontal_ ? RECT{0, 0, covered.right * width / std::max(1, rect_.Width()), height}
                                          : RECT{0, covered.top * height / std::max(1, rect_.Height()), width, height};
     }

@@ -58,14 +58,43 @@ void DrawNineGrid(cairo_t* context, cairo_surface_t* image, const RECT& source, 
     }
 }
 
-PangoLayout* MakeLayout(cairo_t* context, CPaintManagerUI& manager, const std::wstring& text, int font)
+// `wrapWidth` 0 keeps the text on one line.
+PangoLayout* MakeLayout(cairo_t* context, CPaintManagerUI& manager, const std::wstring& text, int font,
+                        int wrapWidth = 0, UINT style = DT_LEFT)
 {
     PangoLayout* layout = pango_cairo_create_layout(context);
     pango_layout_set_font_description(layout, manager.GetFontDescription(font));
     const std::string utf8 = platform::WideToUtf8(text);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    if (wrapWidth <= 0) {
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        return layout;
+    }
+    pango_layout_set_width(layout, wrapWidth * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, (style & DT_CENTER) != 0  ? PANGO_ALIGN_CENTER
+                                       : (style & DT_RIGHT) != 0 ? PANGO_ALIGN_RIGHT
+                                                                 : PANGO_ALIGN_LEFT);
     return layout;
+}
+
+int WrapWidth(const RECT& rect, UINT style)
+{
+    return (style & DT_WORDBREAK) != 0 ? std::max(1, rect.Width()) : 0;
+}
+
+// Runs `measure` with a context of the display's scale that draws nowhere.
+template <typename Measure>
+auto WithMeasuringContext(Measure measure)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* context = cairo_create(surface);
+    const double scale = platform::GetDisplayScale();
+    cairo_scale(context, scale, scale);
+    auto result = measure(context);
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+    return result;
 }
 
 }  // namespace
@@ -87,6 +116,15 @@ platform::Frame CRenderEngine::PaintFrame(SIZE size, const std::function<void(ca
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
     return frame;
+}
+
+SIZE CRenderEngine::ImageSize(cairo_surface_t* image)
+{
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    cairo_surface_get_device_scale(image, &scaleX, &scaleY);
+    return {static_cast<int>(std::lround(cairo_image_surface_get_width(image) / scaleX)),
+            static_cast<int>(std::lround(cairo_image_surface_get_height(image) / scaleY))};
 }
 
 void CRenderEngine::FillColor(cairo_t* context, const RECT& rect, std::uint32_t argb)
@@ -129,8 +167,9 @@ bool CRenderEngine::DrawImage(cairo_t* context, CPaintManagerUI& manager, const 
 void CRenderEngine::DrawImage(cairo_t* context, cairo_surface_t* image, const RECT& item,
                               const ImageDescription& description)
 {
-    const int imageWidth = cairo_image_surface_get_width(image);
-    const int imageHeight = cairo_image_surface_get_height(image);
+    const SIZE imageSize = ImageSize(image);
+    const int imageWidth = imageSize.cx;
+    const int imageHeight = imageSize.cy;
     RECT source{0, 0, imageWidth, imageHeight};
     if (description.source) {
         source = *description.source;
@@ -176,13 +215,16 @@ void CRenderEngine::DrawText(cairo_t* context, CPaintManagerUI& manager, const R
     if (text.empty() || rect.right <= rect.left) {
         return;
     }
-    PangoLayout* layout = MakeLayout(context, manager, text, font);
+    const int wrapWidth = WrapWidth(rect, style);
+    PangoLayout* layout = MakeLayout(context, manager, text, font, wrapWidth, style);
     int width = 0;
     int height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
     double x = rect.left;
-    if ((style & DT_CENTER) != 0) {
-        x = rect.left + std::max(0, rect.Width() - width) / 2.0;
+    if (wrapWidth > 0) {
+        // Pango aligns each line inside the wrap width.
+    } else if ((style & DT_CENTER) != 0) {
+        x = rect.left + (rect.Width() - width) / 2.0;
     } else if ((style & DT_RIGHT) != 0) {
         x = rect.right - width;
     }
@@ -209,6 +251,54 @@ int CRenderEngine::TextWidth(cairo_t* context, CPaintManagerUI& manager, const s
     pango_layout_get_pixel_size(layout, &width, &height);
     g_object_unref(layout);
     return width;
+}
+
+SIZE CRenderEngine::MeasureText(CPaintManagerUI& manager, const std::wstring& text, int font, UINT style, int width,
+                                double scale)
+{
+    if (text.empty()) {
+        return {0, 0};
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* context = cairo_create(surface);
+    cairo_scale(context, scale, scale);
+    PangoLayout* layout = MakeLayout(context, manager, text, font, (style & DT_WORDBREAK) != 0 ? std::max(1, width) : 0,
+                                     style);
+    PangoRectangle ink;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    g_object_unref(layout);
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+    const auto pixels = [](int low, int high) {
+        return static_cast<int>(std::ceil(static_cast<double>(high) / PANGO_SCALE) -
+                                std::floor(static_cast<double>(low) / PANGO_SCALE));
+    };
+    return {pixels(std::min({0, ink.x, logical.x}), std::max(ink.x + ink.width, logical.x + logical.width)),
+            pixels(std::min({0, ink.y, logical.y}), std::max(ink.y + ink.height, logical.y + logical.height))};
+}
+
+int CRenderEngine::TextWidth(CPaintManagerUI& manager, const std::wstring& text, int font)
+{
+    return WithMeasuringContext([&](cairo_t* context) { return TextWidth(context, manager, text, font); });
+}
+
+int CRenderEngine::TextIndexAt(CPaintManagerUI& manager, const std::wstring& text, int font, int x)
+{
+    if (text.empty() || x <= 0) {
+        return 0;
+    }
+    return WithMeasuringContext([&](cairo_t* context) {
+        PangoLayout* layout = MakeLayout(context, manager, text, font);
+        int byteIndex = 0;
+        int trailing = 0;
+        pango_layout_xy_to_index(layout, x * PANGO_SCALE, 0, &byteIndex, &trailing);
+        const char* utf8 = pango_layout_get_text(layout);
+        // One wchar_t holds one code point here, so counting code points counts characters.
+        int index = static_cast<int>(g_utf8_pointer_to_offset(utf8, utf8 + byteIndex)) + trailing;
+        g_object_unref(layout);
+        return std::min(index, static_cast<int>(text.size()));
+    });
 }
 
 }  // namespace SkinUI

@@ -57,28 +57,16 @@ LRESULT CShadowWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Follow();
         return 0;
     }
-    if (message == platform::WM_PAINT) {
-        Paint();
-        return 0;
-    }
-    if (message == platform::WM_NCHITTEST) {
-        return -1;  // transparent to the pointer
-    }
-    return CWindowWnd::HandleMessage(message, wParam, lParam);
+    return CPassivePopupWnd::HandleMessage(message, wParam, lParam);
 }
 
-void CShadowWnd::Paint()
+void CShadowWnd::PaintPopup(cairo_t* context, const RECT& client)
 {
-    RECT client;
-    platform::GetClientRect(GetHWND(), client);
-    platform::Frame frame = CRenderEngine::PaintFrame({client.Width(), client.Height()}, [&](cairo_t* context) {
-        if (cairo_surface_t* image = ownerManager_.GetImage(ownerManager_.GetWindowAttribute(L"shadowimage"))) {
-            ImageDescription description;
-            description.corner = ParseRect(ownerManager_.GetWindowAttribute(L"shadowborder"));
-            CRenderEngine::DrawImage(context, image, client, description);
-        }
-    });
-    platform::PresentWindow(GetHWND(), std::move(frame));
+    if (cairo_surface_t* image = ownerManager_.GetImage(ownerManager_.GetWindowAttribute(L"shadowimage"))) {
+        ImageDescription description;
+        description.corner = ParseRect(ownerManager_.GetWindowAttribute(L"shadowborder"));
+        CRenderEngine::DrawImage(context, image, client, description);
+    }
 }
 
 }  // namespace SkinUI

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uitoolkit/WindowWnd.h"
+#include "uitoolkit/PassivePopupWnd.h"
 
 namespace SkinUI {
 
@@ -10,7 +10,7 @@ class CPaintManagerUI;
 // skin's "shadowimage" as a nine-grid with "shadowborder" around the owner's rectangle. It
 // follows the owner's moves, size and visibility, and first shows itself one second after
 // creation. Made only where the display can show such windows. Owned by the skinned window.
-class CShadowWnd : public CWindowWnd {
+class CShadowWnd : public CPassivePopupWnd {
 public:
     explicit CShadowWnd(CPaintManagerUI& ownerManager);
 
@@ -23,9 +23,9 @@ public:
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-private:
-    void Paint();
+    void PaintPopup(cairo_t* context, const RECT& client) override;
 
+private:
     CPaintManagerUI& ownerManager_;
     HWND owner_ = nullptr;
     bool released_ = false;

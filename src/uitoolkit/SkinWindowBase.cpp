@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/DebugOutput.h"
 #include "platform/DisplayWindows.h"
@@ -11,6 +12,7 @@
 #include "platform/Window.h"
 #include "uitoolkit/ImageDescription.h"
 #include "uitoolkit/MarkupBuilder.h"
+#include "uitoolkit/PlainMessageBox.h"
 
 namespace SkinUI {
 
@@ -185,12 +187,16 @@ bool CSkinWindowBase::LoadSkinSource()
 
 void CSkinWindowBase::FailToLoadSkin(const std::wstring& reason)
 {
-    // There is no system message box to lean on: the notice goes where a person starting the
-    // program from a terminal or reading its trace sees it.
+    // The notice goes where a person starting the program from a terminal or reading its trace
+    // sees it, and, with a display to show it on, into a box that needs no skin.
     const std::wstring notice = L"SkinUI: 加载资源文件失败 (" + reason + L")\n";
     platform::OutputDebugString(notice);
     std::fputs(platform::WideToUtf8(notice).c_str(), stderr);
     std::fflush(stderr);
+    if (std::string_view(platform::DisplayName()) == "x11") {
+        CPlainMessageBox box(L"加载资源文件失败", L"加载资源文件失败：" + reason);
+        box.Run();
+    }
     std::exit(1);
 }
 
@@ -211,6 +217,7 @@ LRESULT CSkinWindowBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled)
     }
     paintManager_.AttachDialog(root);
     paintManager_.AddNotifier(this);
+    ShowSkinIcon();
     // The skin's size was applied before its corner was read.
     const SIZE corner = paintManager_.GetRoundCorner();
     if (corner.cx != 0 || corner.cy != 0) {
@@ -229,10 +236,30 @@ LRESULT CSkinWindowBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled)
     return 0;
 }
 
+void CSkinWindowBase::ShowSkinIcon()
+{
+    cairo_surface_t* image = paintManager_.GetImage(paintManager_.GetWindowAttribute(L"icon"));
+    if (image == nullptr) {
+        return;
+    }
+    cairo_surface_flush(image);
+    platform::Frame icon;
+    icon.width = cairo_image_surface_get_width(image);
+    icon.height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    for (int y = 0; y < icon.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        icon.pixels.insert(icon.pixels.end(), row, row + icon.width);
+    }
+    platform::SetWindowIcon(GetHWND(), icon);
+}
+
 void CSkinWindowBase::OnWindowDestroyed()
 {
     paintManager_.RemoveNotifier(this);
     paintManager_.RemovePreMessageFilter(this);
+    paintManager_.WindowGone();
     shadow_.reset();
 }
 

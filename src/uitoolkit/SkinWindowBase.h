@@ -84,6 +84,8 @@ protected:
 private:
     LRESULT Route(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     bool LoadSkinSource();
+    // The root element's "icon" image becomes the window's icon (_NET_WM_ICON on X11).
+    void ShowSkinIcon();
     [[noreturn]] void FailToLoadSkin(const std::wstring& reason);
 
     std::unique_ptr<CShadowWnd> shadow_;

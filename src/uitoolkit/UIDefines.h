@@ -60,6 +60,7 @@ enum class UIEvent {
     MouseLeave,
     ButtonDown,
     ButtonUp,
+    MiddleButtonDown,
     KeyDown,
     Char,
     SetFocus,
@@ -75,6 +76,10 @@ struct TEventUI {
     wchar_t key = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    // platform::MK_SHIFT and MK_CONTROL held with a key or a button.
+    WPARAM keyState = 0;
+    // 2 for the second press of a double click.
+    int clicks = 1;
 };
 
 // Text placement flags of labels and buttons.
@@ -83,6 +88,7 @@ inline constexpr UINT DT_CENTER = 0x0001;
 inline constexpr UINT DT_RIGHT = 0x0002;
 inline constexpr UINT DT_VCENTER = 0x0004;
 inline constexpr UINT DT_BOTTOM = 0x0008;
+inline constexpr UINT DT_WORDBREAK = 0x0010;  // wraps onto as many lines as the width needs
 inline constexpr UINT DT_SINGLELINE = 0x0020;
 
 // FindControl flags.

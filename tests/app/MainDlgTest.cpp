@@ -18,6 +18,7 @@
 #include "platform/DisplayInput.h"
 #include "platform/DisplayTypes.h"
 #include "platform/DisplayWindows.h"
+#include "platform/ScopedEnvironment.h"
 #include "platform/PathMapping.h"
 #include "platform/ProfileFile.h"
 #include "platform/ShellFolders.h"
@@ -345,6 +346,57 @@ TEST_F(MainDlgTest, ExitAsksFirstAndAnOutsideCloseEndsTheQuestion)
     EXPECT_FALSE(window->Outcome().finished);
 }
 
+// X11 has no system menu to grey: the window manager's close (title bar, Alt+F4) mid-download
+// asks as the window's close button does, and closing the question from the window manager
+// answers it as its cancel.
+TEST_F(MainDlgTest, WindowManagerCloseDuringTheDownloadAsksFirst)
+{
+    StartDeployment();
+    for (const auto& [source, url] : deployment.Info().sourceUrls) {
+        deployment.SetSwitch(source, R"({"stall_after": 1048576})");
+    }
+    OpenWindow();
+    Click(L"btn_install");
+    ASSERT_TRUE(PumpUntil([&] { return CurrentPage() == 1; }));
+    PromptAnswerer answerer(*window);
+    answerer.Queue(L"", [&] {
+        platform::DeliverCloseRequest(window->OpenPrompt()->GetHWND());
+        return true;
+    });
+    platform::DeliverCloseRequest(window->GetHWND());
+    ASSERT_TRUE(PumpUntil([&] { return answerer.seen.size() == 1 && window->OpenPrompt() == nullptr; }));
+    EXPECT_EQ(answerer.seen[0].text, L"是否退出安装？");
+    EXPECT_FALSE(WindowClosed());
+
+    answerer.Queue(L"btn_ok");
+    platform::DeliverCloseRequest(window->GetHWND());
+    ASSERT_TRUE(PumpUntil([&] { return WindowClosed(); }));
+    EXPECT_EQ(answerer.seen.size(), 2u);
+}
+
+// Without zenity or xdg-open a click on "浏览" or the agreement says what could not be opened.
+TEST_F(MainDlgTest, MissingHelpersSayWhatCouldNotBeOpened)
+{
+    StartDeployment();
+    const fs::path emptyPath = sandbox_.Root() / "no-helpers";
+    fs::create_directories(emptyPath);
+    const testsupport::ScopedEnvironment path("PATH", emptyPath.string());
+    OpenWindow();
+    PromptAnswerer answerer(*window);
+    answerer.Queue(L"btn_ok");
+    Click(L"btn_agreement");
+    ASSERT_TRUE(PumpUntil([&] { return answerer.seen.size() == 1 && window->OpenPrompt() == nullptr; }));
+    EXPECT_EQ(answerer.seen[0].text, L"无法打开用户协议。没有找到打开程序 xdg-open，请安装 xdg-utils。");
+
+    Click(L"btn_free");
+    ASSERT_TRUE(PumpUntil([&] { return !window->FindControl(L"btn_select")->GetPos().IsEmpty(); }));
+    answerer.Queue(L"btn_ok");
+    Click(L"btn_select");
+    ASSERT_TRUE(PumpUntil([&] { return answerer.seen.size() == 2 && window->OpenPrompt() == nullptr; }));
+    EXPECT_EQ(answerer.seen[1].text, L"无法打开目录选择。没有找到目录选择程序 zenity，请安装 zenity。");
+    EXPECT_EQ(answerer.seen[1].title, L"提示信息");
+}
+
 // Silent mode without a network gives up by itself: the eleventh automatic retry closes the
 // window with the reason. The timers run on the tick seam, fast, as no prompt waits for anyone.
 TEST_F(MainDlgTest, SilentModeWithoutNetworkGivesUpAfterTenRetries)
@@ -546,8 +598,12 @@ TEST_F(MainDlgTest, QuittingDuringTheInstallFinishesItWithoutStartingTheLauncher
     OpenWindow();
     Click(L"btn_install");
     ASSERT_TRUE(PumpUntil([&] { return window->FindControl(L"lb_tip1")->GetText() == L"安装中"; }));
+    PromptAnswerer answerer(*window);
+    answerer.Queue(L"btn_ok");
     platform::DeliverCloseRequest(window->GetHWND());
     ASSERT_TRUE(PumpUntil([&] { return WindowClosed(); }));
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, L"是否退出安装？");
     EXPECT_TRUE(window->FinishInstallThread(30000));
 
     const fs::path installed = sandbox_.Root() / "d" / "Tovik网络" / "TovikVarnel";

@@ -54,14 +54,57 @@ TEST_F(MsgBoxDlgTest, ButtonsGiveTheirResults)
     }
 }
 
-TEST_F(MsgBoxDlgTest, ReturnAndEscapeLeaveTheBoxOpen)
+// Enter is the first (default) button unless a button has the focus; Escape and the window
+// manager's close are the cancel, or the only answer when the box offers no other.
+TEST_F(MsgBoxDlgTest, KeysAndTheWindowManagersCloseAnswerAsItsButtons)
 {
-    CMsgBoxDlg* box = Open();
-    const platform::HWND window = box->GetHWND();
-    platform::DeliverKey(window, platform::VK_RETURN);
-    platform::DeliverKey(window, platform::VK_ESCAPE);
-    platform::DeliverClick(window, Where(box, L"btn_cancel"));
-    EXPECT_EQ(box->RunModal(), 2u);
+    enum class Input { Return, Escape, TabTabReturn, TabSpace, WindowManagerClose };
+    const struct {
+        const char* what;
+        Input input;
+        bool cancelShown;
+        bool closeShown;
+        unsigned result;
+    } cases[] = {
+        {"Enter presses OK", Input::Return, true, true, 1},
+        {"Escape cancels", Input::Escape, true, true, 2},
+        {"Escape closes a box with only a close button", Input::Escape, false, true, 2},
+        {"Escape on a box with OK alone is OK", Input::Escape, false, false, 1},
+        {"Enter presses the focused cancel", Input::TabTabReturn, true, true, 2},
+        {"Space presses the focused close", Input::TabSpace, true, true, 2},
+        {"the window manager's close cancels", Input::WindowManagerClose, true, true, 2},
+        {"the window manager's close on OK alone is OK", Input::WindowManagerClose, false, false, 1},
+    };
+    for (const auto& keyCase : cases) {
+        SCOPED_TRACE(keyCase.what);
+        CMsgBoxDlg* box = Open();
+        box->FindControl(L"hlt_btn_0")->SetVisible(keyCase.cancelShown);
+        box->FindControl(L"btn_close")->SetVisible(keyCase.closeShown);
+        const platform::HWND window = box->GetHWND();
+        switch (keyCase.input) {
+        case Input::Return:
+            platform::DeliverKey(window, platform::VK_RETURN);
+            break;
+        case Input::Escape:
+            platform::DeliverKey(window, platform::VK_ESCAPE);
+            break;
+        case Input::TabTabReturn:
+            // Markup order: the close button, OK, cancel.
+            platform::DeliverKey(window, platform::VK_TAB);
+            platform::DeliverKey(window, platform::VK_TAB);
+            platform::DeliverKey(window, platform::VK_TAB);
+            platform::DeliverKey(window, platform::VK_RETURN);
+            break;
+        case Input::TabSpace:
+            platform::DeliverKey(window, platform::VK_TAB);
+            platform::DeliverKey(window, platform::VK_SPACE);
+            break;
+        case Input::WindowManagerClose:
+            platform::DeliverCloseRequest(window);
+            break;
+        }
+        EXPECT_EQ(box->RunModal(), keyCase.result);
+    }
 }
 
 TEST_F(MsgBoxDlgTest, LabelsCarryTheTextsAndAHiddenCancelCannotAnswer)

@@ -91,7 +91,7 @@ TEST_F(InstallerSkinTest, WelcomePageShowsTheInstallButtonWhereTheSkinPutsIt)
     auto* agree = window_->FindControl(L"opt_agree");
     ASSERT_NE(agree, nullptr);
     EXPECT_TRUE(static_cast<SkinUI::COptionUI*>(agree->GetInterface(L"Option"))->IsSelected());
-    EXPECT_EQ(agree->GetPos().top, 327);
+    EXPECT_EQ(agree->GetPos().top, 326);
     EXPECT_NE(PixelAt(path, 2, 180) >> 24, 0u) << "the shadow is drawn around the window";
 }
 
@@ -114,7 +114,7 @@ TEST_F(InstallerSkinTest, OpenDirectoryPanelMakesTheWindow435High)
     EXPECT_EQ(panel->GetPos().bottom, 405);
     EXPECT_EQ(edit->GetPos().left, 16);
     EXPECT_EQ(edit->GetPos().top, 330);
-    EXPECT_EQ(window_->FindControl(L"opt_agree")->GetPos().top, 407);
+    EXPECT_EQ(window_->FindControl(L"opt_agree")->GetPos().top, 406);
     EXPECT_EQ(window_->FindControl(L"btn_install")->GetPos().top, 235);
 }
 

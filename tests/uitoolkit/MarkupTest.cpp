@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/TextConversion.h"
+#include "skinsupport/SkinTestSupport.h"
 #include "uitoolkit/ImageDescription.h"
 #include "uitoolkit/Markup.h"
 #include "uitoolkit/MarkupBuilder.h"
+#include "uitoolkit/PaintManagerUI.h"
 #include "uitoolkit/SkinArchive.h"
 #include "uitoolkit/VerticalLayoutUI.h"
 
@@ -36,6 +40,46 @@ TEST(MarkupTest, EachSyntaxErrorHasItsMessage)
         EXPECT_FALSE(markup.LoadFromBytes(broken.text)) << broken.text;
         EXPECT_EQ(markup.LastError(), broken.error) << broken.text;
     }
+}
+
+// Bad skins are refused at once with the file, the line and the reason: none may abort the
+// program (a huge window's frame) or run away (a file that includes itself many times).
+TEST(MarkupTest, BadSkinsAreRefusedWithFileLineAndReason)
+{
+    skintest::UseHeadlessDisplay();
+    skintest::MarkupDirectory directory;
+    directory.Write("Broken.xml", "<?xml version=\"1.0\"?>\n<Window>\n  <Label>\n</Window>\n");
+    directory.Write("Huge.xml", "<Window size=\"100000,100000\"><Label/></Window>");
+    directory.Write("Self.xml", "<Window size=\"10,10\">\n<VerticalLayout><Include source=\"Self.xml\" count=\"10\"/>"
+                                "</VerticalLayout></Window>");
+    directory.Write("Many.xml", "<Window>\n\n<VerticalLayout><Include source=\"Leaf.xml\" count=\"100000\"/>"
+                                "</VerticalLayout></Window>");
+    directory.Write("Wide.xml", "<Window><VerticalLayout><Include source=\"Fan.xml\" count=\"16\"/></VerticalLayout></Window>");
+    directory.Write("Fan.xml", "<VerticalLayout><Include source=\"Leaf.xml\" count=\"16\"/></VerticalLayout>");
+    directory.Write("Leaf.xml", "<Label text=\"x\"/>");
+    directory.Write("Parent.xml", "<Window><VerticalLayout>\n<Include source=\"Broken.xml\"/></VerticalLayout></Window>");
+    const struct {
+        const wchar_t* file;
+        std::wstring error;
+    } cases[] = {
+        {L"Broken.xml", L"Broken.xml line 4: Unmatched closing tag"},
+        {L"Huge.xml", L"Huge.xml line 1: window size 100000,100000 is outside 0 to 4096 on a side"},
+        {L"Self.xml", L"Self.xml line 2: Include nested deeper than 8 files"},
+        {L"Many.xml", L"Many.xml line 3: Include count 100000 is outside 0 to 16"},
+        {L"Wide.xml", L"Fan.xml line 1: more than 64 files included"},
+        {L"Parent.xml", L"Broken.xml line 4: Unmatched closing tag"},
+        {L"Absent.xml", L"Absent.xml: "},
+    };
+    for (const auto& bad : cases) {
+        SkinUI::CPaintManagerUI manager;
+        SkinUI::CMarkupBuilder builder;
+        EXPECT_EQ(builder.Create(bad.file, nullptr, &manager), nullptr) << platform::WideToUtf8(bad.file);
+        EXPECT_TRUE(builder.LastError().starts_with(bad.error)) << platform::WideToUtf8(builder.LastError());
+    }
+    SkinUI::CPaintManagerUI manager;
+    SkinUI::CMarkupBuilder builder;
+    std::unique_ptr<SkinUI::CControlUI> fan(builder.Create(L"Fan.xml", nullptr, &manager));
+    ASSERT_NE(fan, nullptr) << platform::WideToUtf8(builder.LastError());
 }
 
 TEST(MarkupTest, DeclarationCommentsAndByteOrderMarkAreSkipped)

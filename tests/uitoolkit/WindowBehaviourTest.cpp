@@ -7,6 +7,7 @@
 #include "platform/DisplayWindows.h"
 #include "platform/MessageSending.h"
 #include "platform/Messages.h"
+#include "platform/TickCount.h"
 #include "platform/Window.h"
 #include "support/MessagePump.h"
 #include "uitoolkit/EditUI.h"
@@ -14,6 +15,7 @@
 #include "uitoolkit/ProgressUI.h"
 #include "skinsupport/SkinTestSupport.h"
 #include "uitoolkit/TabLayoutUI.h"
+#include "uitoolkit/ToolTipWnd.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ constexpr const char* kSkin = R"(<?xml version="1.0" encoding="UTF-8"?>
   <VerticalLayout name="root" bkcolor="#ffffffff">
     <HorizontalLayout height="40" bkcolor="#ff00396a">
       <Label name="title" float="true" pos="5,5,0,0" width="200" height="20" text="标题"/>
-      <Button name="btn_go" float="true" pos="250,0,0,0" width="40" height="30" text="Go"/>
+      <Button name="btn_go" float="true" pos="250,0,0,0" width="40" height="30" text="Go" tooltip="出发"/>
     </HorizontalLayout>
     <TabLayout name="tabs" height="60">
       <Label name="page0" text="zero"/>
@@ -208,19 +210,97 @@ TEST_F(WindowBehaviourTest, CaptionDragsOverPassiveControlsOnly)
     EXPECT_EQ(window_->Count(L"click"), 0);
 }
 
-TEST_F(WindowBehaviourTest, EscapeClosesAndReturnDoesNothing)
+TEST_F(WindowBehaviourTest, EscapeClosesAndReturnPressesOnlyAFocusedButton)
 {
+    platform::DeliverKey(Window(), platform::VK_RETURN);
+    skintest::RunPendingMessages();
+    EXPECT_EQ(window_->Count(L"click"), 0);
     platform::DeliverClick(Window(), {260, 10});
     skintest::RunPendingMessages();
     platform::DeliverKey(Window(), platform::VK_RETURN);
     skintest::RunPendingMessages();
     EXPECT_TRUE(platform::IsWindow(Window()));
-    EXPECT_EQ(window_->Count(L"click"), 1);
+    EXPECT_EQ(window_->Count(L"click", L"btn_go"), 2);
 
     const platform::HWND window = Window();
     platform::DeliverKey(window, platform::VK_ESCAPE);
     skintest::RunPendingMessages();
     EXPECT_FALSE(platform::IsWindow(window));
+}
+
+TEST_F(WindowBehaviourTest, TabMovesFocusInMarkupOrderWithAMarkAndSpaceToggles)
+{
+    const auto focusName = [&] {
+        const SkinUI::CControlUI* focus = window_->PaintManager().GetFocus();
+        return focus == nullptr ? std::wstring() : focus->GetName();
+    };
+    const std::vector<std::wstring> order = {L"btn_go", L"free", L"red", L"blue", L"edit", L"btn_go"};
+    for (const std::wstring& expected : order) {
+        platform::DeliverKey(Window(), platform::VK_TAB);
+        skintest::RunPendingMessages();
+        EXPECT_EQ(focusName(), expected);
+    }
+    platform::DeliverKey(Window(), platform::VK_TAB, platform::MK_SHIFT);
+    skintest::RunPendingMessages();
+    EXPECT_EQ(focusName(), L"edit");
+    EXPECT_TRUE(window_->PaintManager().ShowsFocusMark());
+
+    // Hidden controls are skipped.
+    window_->FindControl(L"red")->SetVisible(false);
+    platform::DeliverKey(Window(), platform::VK_TAB, platform::MK_SHIFT);
+    platform::DeliverKey(Window(), platform::VK_TAB, platform::MK_SHIFT);
+    skintest::RunPendingMessages();
+    EXPECT_EQ(focusName(), L"free");
+
+    auto* free = window_->Find<SkinUI::COptionUI>(L"free");
+    platform::DeliverKey(Window(), platform::VK_SPACE);
+    skintest::RunPendingMessages();
+    EXPECT_TRUE(free->IsSelected());
+    platform::DeliverKey(Window(), platform::VK_SPACE);
+    skintest::RunPendingMessages();
+    EXPECT_FALSE(free->IsSelected());
+
+    // The mark is drawn: a dark dash on the frame of the focused option, gone after a click.
+    const auto markPixels = [&] {
+        platform::Frame frame;
+        window_->PaintManager().Render(frame);
+        const platform::RECT pos = free->GetPos();
+        int dark = 0;
+        for (int x = pos.left + 2; x < pos.right - 2; ++x) {
+            const std::uint32_t pixel = frame.pixels[static_cast<std::size_t>((pos.top + 1) * frame.width + x)];
+            dark += (pixel & 0xFF) < 0x40 ? 1 : 0;
+        }
+        return dark;
+    };
+    EXPECT_GT(markPixels(), 5);
+    platform::DeliverClick(Window(), {100, 145});
+    skintest::RunPendingMessages();
+    EXPECT_FALSE(window_->PaintManager().ShowsFocusMark());
+    EXPECT_EQ(markPixels(), 0);
+}
+
+TEST_F(WindowBehaviourTest, TooltipShowsAfterTheHoverDelayAndHidesOnLeave)
+{
+    platform::FreezeTickCount(50000);
+    platform::DeliverPointerMove(Window(), {265, 10});
+    skintest::RunPendingMessages();
+    platform::AdvanceTickCount(SkinUI::CPaintManagerUI::kToolTipDelayMs - 1);
+    skintest::RunPendingMessages();
+    EXPECT_EQ(window_->PaintManager().GetShownToolTip(), nullptr);
+    platform::AdvanceTickCount(1);
+    skintest::RunPendingMessages();
+    const SkinUI::CToolTipWnd* tip = window_->PaintManager().GetShownToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->Text(), L"出发");
+
+    platform::DeliverPointerMove(Window(), {100, 150});
+    skintest::RunPendingMessages();
+    EXPECT_EQ(window_->PaintManager().GetShownToolTip(), nullptr);
+    // A control without a tooltip shows none, however long the pointer rests.
+    platform::AdvanceTickCount(10 * SkinUI::CPaintManagerUI::kToolTipDelayMs);
+    skintest::RunPendingMessages();
+    EXPECT_EQ(window_->PaintManager().GetShownToolTip(), nullptr);
+    platform::UseRealTickCount();
 }
 
 TEST_F(WindowBehaviourTest, MinimiseButtonNameMinimises)
@@ -249,7 +329,7 @@ TEST(SkinLoadingTest, BrokenSkinEndsTheProcessWithCodeOne)
             TestSkinWindow window(L"Broken.xml", SkinSourceKind::File);
             window.Open();
         },
-        ::testing::ExitedWithCode(1), "加载资源文件失败 \\(Unmatched closing tag\\)");
+        ::testing::ExitedWithCode(1), "加载资源文件失败 \\(Broken.xml line 1: Unmatched closing tag\\)");
 }
 
 }  // namespace

@@ -87,4 +87,27 @@ void PaintPanelArrow(cairo_t* cr, int width, int height, bool pointsUp)
     cairo_stroke(cr);
 }
 
+// The window's icon for the window manager: an arrow into a tray, white on the brand colour.
+void PaintWindowIcon(cairo_t* cr, int width, int height)
+{
+    RoundedRectangle(cr, {0, 0, double(width), double(height)}, width * 0.2);
+    SetSource(cr, palette::kBrand);
+    cairo_fill(cr);
+
+    SetSource(cr, palette::kWhite);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, width * 0.09);
+    cairo_move_to(cr, width * 0.5, height * 0.18);
+    cairo_line_to(cr, width * 0.5, height * 0.6);
+    cairo_move_to(cr, width * 0.32, height * 0.44);
+    cairo_line_to(cr, width * 0.5, height * 0.62);
+    cairo_line_to(cr, width * 0.68, height * 0.44);
+    cairo_move_to(cr, width * 0.22, height * 0.66);
+    cairo_line_to(cr, width * 0.22, height * 0.8);
+    cairo_line_to(cr, width * 0.78, height * 0.8);
+    cairo_line_to(cr, width * 0.78, height * 0.66);
+    cairo_stroke(cr);
+}
+
 }  // namespace skingen

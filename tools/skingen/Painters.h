@@ -29,6 +29,7 @@ void PaintCheckBox(cairo_t* cr, int width, int height, bool checked);
 void PaintInputBox(cairo_t* cr, int width, int height);
 void PaintTipIcon(cairo_t* cr, int width, int height);
 void PaintPanelArrow(cairo_t* cr, int width, int height, bool pointsUp);
+void PaintWindowIcon(cairo_t* cr, int width, int height);
 
 // Progress display.
 void PaintProgressBubble(cairo_t* cr, int width, int height);

@@ -39,16 +39,24 @@ std::optional<ImageSize> ReadSize(const std::filesystem::path& file)
     return ImageSize{cairo_image_surface_get_width(surface.get()), cairo_image_surface_get_height(surface.get())};
 }
 
+void CheckImage(const std::filesystem::path& directory, const std::string& name, ImageSize expected,
+                std::vector<std::string>& problems)
+{
+    const std::optional<ImageSize> size = ReadSize(directory / name);
+    if (!size) {
+        problems.push_back(name + ": missing or not a readable PNG");
+    } else if (size->width != expected.width || size->height != expected.height) {
+        problems.push_back(name + ": " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+                           ", expected " + std::to_string(expected.width) + "x" + std::to_string(expected.height));
+    }
+}
+
 void CheckTable(const std::filesystem::path& directory, std::vector<std::string>& problems)
 {
     for (const SkinImage& image : SkinImages()) {
-        const std::optional<ImageSize> size = ReadSize(directory / image.name);
-        if (!size) {
-            problems.push_back(image.name + ": missing or not a readable PNG");
-        } else if (size->width != image.width || size->height != image.height) {
-            problems.push_back(image.name + ": " + std::to_string(size->width) + "x" + std::to_string(size->height) +
-                               ", expected " + std::to_string(image.width) + "x" + std::to_string(image.height));
-        }
+        CheckImage(directory, image.name, {image.width, image.height}, problems);
+        CheckImage(directory, HiDpiName(image.name), {image.width * kHiDpiFactor, image.height * kHiDpiFactor},
+                   problems);
     }
 }
 
@@ -58,6 +66,7 @@ void CheckContents(const std::filesystem::path& directory, std::vector<std::stri
     std::set<std::string> expected(kMarkups.begin(), kMarkups.end());
     for (const SkinImage& image : SkinImages()) {
         expected.insert(image.name);
+        expected.insert(HiDpiName(image.name));
     }
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();

@@ -49,6 +49,7 @@ std::vector<SkinImage> MakeTable()
         ButtonImage("select_dir_0.png", 84, 29, PaintBrowseButton, normal),
         ButtonImage("select_dir_1.png", 84, 29, PaintBrowseButton, hover),
         {"shadow.png", 20, 20, PaintWindowShadow},
+        {"icon.png", 48, 48, PaintWindowIcon},
     };
 }
 
@@ -58,6 +59,12 @@ const std::vector<SkinImage>& SkinImages()
 {
     static const std::vector<SkinImage> table = MakeTable();
     return table;
+}
+
+std::string HiDpiName(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    return name.substr(0, dot) + "@2x" + name.substr(dot);
 }
 
 const std::vector<std::string>& AbsentImages()

@@ -21,6 +21,11 @@ struct SkinImage
 
 const std::vector<SkinImage>& SkinImages();
 
+// Every image also comes drawn at twice its size, for displays at scale 2 and above: "a.png"
+// has "a@2x.png" beside it.
+inline constexpr int kHiDpiFactor = 2;
+std::string HiDpiName(const std::string& name);
+
 // Named by the markup or the program but deliberately left out of the archive: a missing
 // image draws nothing, and those areas are meant to stay empty.
 const std::vector<std::string>& AbsentImages();

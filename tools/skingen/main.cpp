@@ -24,7 +24,13 @@ void PaintAll(const std::filesystem::path& directory)
         skingen::Canvas canvas(image.width, image.height);
         image.paint(canvas.Context(), image.width, image.height);
         canvas.WritePng(directory / image.name);
-        std::cout << image.name << ' ' << image.width << 'x' << image.height << '\n';
+        // The same drawing at twice the size: painters work in the image's own units.
+        constexpr int factor = skingen::kHiDpiFactor;
+        skingen::Canvas sharp(image.width * factor, image.height * factor);
+        cairo_scale(sharp.Context(), factor, factor);
+        image.paint(sharp.Context(), image.width, image.height);
+        sharp.WritePng(directory / skingen::HiDpiName(image.name));
+        std::cout << image.name << ' ' << image.width << 'x' << image.height << " and @2x\n";
     }
 }
 
