@@ -508,16 +508,18 @@ TEST_F(MainDlgTest, AFailedInstallAndAnUnverifiedConfigurationAreSaidAsSuch)
     options.packageExitCode = 3;
     StartDeployment(options);
     OpenWindow();
-    PromptAnswerer answerer(*window);
-    answerer.Queue(L"btn_cancel");
-    Click(L"btn_install");
-    ASSERT_TRUE(PumpUntil([&] { return WindowClosed(); }));
-    ASSERT_EQ(answerer.seen.size(), 1u);
-    EXPECT_EQ(answerer.seen[0].text, L"安装失败，请重新安装！");
-    EXPECT_EQ(answerer.seen[0].okText, L"重新安装");
-    EXPECT_EQ(answerer.seen[0].code, L"code:3 type:2");
-    EXPECT_FALSE(window->Outcome().succeeded);
-    EXPECT_TRUE(LauncherRuns().empty());
+    {
+        PromptAnswerer answerer(*window);
+        answerer.Queue(L"btn_cancel");
+        Click(L"btn_install");
+        ASSERT_TRUE(PumpUntil([&] { return WindowClosed(); }));
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(answerer.seen[0].text, L"安装失败，请重新安装！");
+        EXPECT_EQ(answerer.seen[0].okText, L"重新安装");
+        EXPECT_EQ(answerer.seen[0].code, L"code:3 type:2");
+        EXPECT_FALSE(window->Outcome().succeeded);
+        EXPECT_TRUE(LauncherRuns().empty());
+    }
     ASSERT_TRUE(window->FinishInstallThread(30000));
     window.reset();
     deployment.Stop();
