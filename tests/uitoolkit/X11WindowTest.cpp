@@ -177,7 +177,7 @@ void RunFieldAgainstServer(const std::string& displayName)
     // At scale 2 the skin's sharp twins are drawn.
     const double scale = platform::GetDisplayScale();
     ASSERT_EQ(scale, 2.0);
-    cairo_surface_t* sharp = field.PaintManager().GetImage(L"icon.png");
+    cairo_surface_t* sharp = window.PaintManager().GetImage(L"icon.png");
     ASSERT_NE(sharp, nullptr);
     EXPECT_EQ(cairo_image_surface_get_width(sharp), 96);
     EXPECT_EQ(SkinUI::CRenderEngine::ImageSize(sharp).cx, 48);
