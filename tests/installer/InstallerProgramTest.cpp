@@ -131,13 +131,14 @@ TEST_F(InstallerProgramTest, FailedSilentInstallExitsNonZeroWithTheReason)
 
 // A script learns why nothing was installed, and nothing that the network or the package got
 // wrong is run or recorded: an attacker on every configuration path, the package's MD5 twin,
-// a package that fails.
+// a package that fails, a disk that fills up (a file size limit: at once, not after retries).
 TEST_F(InstallerProgramTest, SilentFailuresNameTheirReasonAndRunAndRecordNothing)
 {
     struct Case {
         const char* name;
         std::function<void(deployment::DeploymentOptions&)> configure;
         const char* reason;
+        const char* prefix = "";
     };
     const Case cases[] = {
         {"attacker on every path",
@@ -157,6 +158,8 @@ TEST_F(InstallerProgramTest, SilentFailuresNameTheirReasonAndRunAndRecordNothing
          "failed: the downloaded package is damaged"},
         {"failing package", [](auto& options) { options.packageExitCode = 3; },
          "failed: the package installer failed with exit code 3"},
+        {"full disk", [](auto&) {}, "is full: the package needs 3.00 MB free; the partial download was removed",
+         "trap '' XFSZ; exec prlimit --fsize=1000000:1000000 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,9 +167,11 @@ TEST_F(InstallerProgramTest, SilentFailuresNameTheirReasonAndRunAndRecordNothing
         c.configure(options);
         StartDeployment(options);
 
-        const RunResult result = Run("-h");
+        const RunResult result = Run("-h", false, c.prefix);
 
         EXPECT_EQ(result.exitCode, static_cast<std::uint32_t>(InstallerProgram::kSilentFailureExitCode));
+        EXPECT_EQ(result.output.find("after 10 retries"), std::string::npos) << result.output;
+        EXPECT_FALSE(fs::exists(sandbox_.Root() / "TovikVarnel" / "tvinstaller.exe.tvdt"));
         EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
         EXPECT_TRUE(LauncherRuns().empty());
         EXPECT_FALSE(fs::exists(sandbox_.Root() / "TovikVarnel" / "TovikLauncher.exe"));
