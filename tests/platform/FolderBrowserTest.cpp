@@ -39,6 +39,30 @@ TEST(FolderBrowserTest, ChoiceComesBackAsSystemPathAndCancelAsEmpty)
     EXPECT_EQ(BrowseForFolder(L"选择文件夹", L""), L"");
 }
 
+// The user's cancel is silent; a missing or failing chooser says why, for the message box.
+TEST(FolderBrowserTest, FailuresSayWhyAndACancelDoesNot)
+{
+    const testsupport::FakePathDirectory path("failing-chooser-tools");
+    std::wstring failure = L"untouched";
+    EXPECT_EQ(BrowseForFolder(L"选择文件夹", L"", &failure), L"");
+    EXPECT_EQ(failure, L"没有找到目录选择程序 zenity，请安装 zenity。");
+
+    const struct {
+        const char* script;
+        std::wstring failure;
+    } cases[] = {
+        {"exit 1", L""},
+        {"exit 5", L""},
+        {"exit 255", L"目录选择程序 zenity 运行失败（退出码 255）。"},
+    };
+    for (const auto& chooser : cases) {
+        path.AddScript("zenity", chooser.script);
+        failure.clear();
+        EXPECT_EQ(BrowseForFolder(L"选择文件夹", L"", &failure), L"") << chooser.script;
+        EXPECT_EQ(failure, chooser.failure) << chooser.script;
+    }
+}
+
 int g_ticks = 0;
 
 void CountTick(HWND, UINT, UINT_PTR, std::uint32_t)
