@@ -12,9 +12,11 @@ namespace testsupport {
 ChildSanitizerReports::ChildSanitizerReports(std::filesystem::path directory) : directory_(std::move(directory))
 {
     std::filesystem::create_directories(directory_);
-    // Each child adds its process id to the path, so children never write into one file.
+    // Each child adds its process id to the path, so children never write into one file. The
+    // leak checker's list of the suppressions it used is no report, and would otherwise be
+    // the whole log of every child that reads fonts.
     const std::string childOptions = "log_path=" + (directory_ / "report").string() +
-                                     ":exitcode=" + std::to_string(kChildSanitizerExitCode);
+                                     ":exitcode=" + std::to_string(kChildSanitizerExitCode) + ":print_suppressions=0";
     for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
         const auto inherited = platform::GetEnvironmentVariable(variable).value_or("");
         // Later options win, so the child's log_path is ours whatever this process was given.

@@ -1,5 +1,6 @@
 #include "DeploymentTest.h"
 
+#include "deployment/Md5.h"
 #include "platform/PathMapping.h"
 #include "platform/Process.h"
 #include "platform/TextConversion.h"
@@ -118,6 +119,7 @@ TEST(FailingPackageTest, ExitsWithItsCodeAndInstallsNothing)
         deployment.Start(options);
         const auto& info = deployment.Info();
         EXPECT_EQ(info.packageSize, options.packageSize);
+        EXPECT_EQ(deployment::Md5::Hex(testsupport::ReadFileBytes(info.packagePath)), info.packageMd5);
         EXPECT_EQ(info.ToJson()["package"]["exit_code"].asInt(), exitCode);
 
         const auto record = testsupport::TestRoot() / ("failing-" + std::to_string(exitCode) + ".jsonl");
