@@ -133,8 +133,8 @@ pid $dir/nginx.pid;
 error_log $dir/error.log;
 events { worker_connections 256; }
 http {
-    access_log $dir/access.log bench;
     log_format bench '\$request_uri \$status \$body_bytes_sent';
+    access_log $dir/access.log bench;
     sendfile on;
     keepalive_timeout 30;
     default_type application/octet-stream;
