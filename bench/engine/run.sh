@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# Download engine benchmark: vnmini-fetch against aria2c and `curl -o` on one local deployment,
-# in the same run, each figure the median of several runs.
+# Download engine benchmark: vnmini-fetch against aria2c and `curl -o`, in the same run, against
+# the local deployment and against nginx (Debian's, started here on loopback), each figure the
+# median of several runs.
 #
-#   (a) 1 GiB from one unthrottled source;
-#   (b) 256 MiB from three sources capped at 20 MB/s each (source_rate_limit);
+#   (a) 1 GiB from one unthrottled source; reference: max(curl -o alone, hashing the finished
+#       file alone with the tool's two digests, openssl dgst -md5 and -sha256 side by side);
+#   (b) 256 MiB from three sources capped at 20 MB/s each;
 #   (c) 256 MiB from three sources capped at 40, 10 and 1 MB/s;
 #   (d) the (b) download killed with SIGKILL after 3 s and restarted: the bytes the sources
-#       sent beyond the file's size (from the deployment's request log).
+#       sent beyond the file's size (from the server's request log);
+#   scaling: vnmini-fetch alone, 64 MiB to 4 GiB from one and from three unthrottled sources,
+#       seconds per GiB and peak RSS.
 #
 # MB/s is 10^6 bytes per wall-clock second; CPU seconds are user + system; peak RSS is the
-# maximum resident set size (/usr/bin/time). Targets for vnmini-fetch: (a) at least curl's
-# throughput, (b) 97 % and (c) 95 % of the sum of the caps, (d) at most 3 blocks (3.75 MiB)
-# fetched again, and a peak RSS of 25 MB at most.
+# maximum resident set size (/usr/bin/time). Targets for vnmini-fetch: (a) at most 1.1 × the
+# reference, (b) 99 % and (c) 98 % of the sum of the caps, (d) at most 3 blocks (3.75 MiB)
+# fetched again, and a peak RSS of 25 MB at most. vnmini-fetch checks the MD5 and the SHA-256.
 #
-#     bench/engine/run.sh [build directory] [runs] [MiB of (a)] [MiB of (b) to (d)]
+#     bench/engine/run.sh [build directory] [runs] [MiB of (a)] [MiB of (b) to (d)] [scaling MiB...]
 #
-# (smaller sizes only for trying the script out: the figures above need the defaults)
+# (smaller sizes only for trying the script out: the figures above need the defaults; a scaling
+# list of "-" skips the scaling rows). BENCH_SERVERS="deployment nginx" (the default) names the
+# servers measured. Run it under the build lock: a benchmark on a loaded machine is worthless.
 #
 # Needs vnmini-deployment built; vnmini-fetch is taken from the build directory (or
-# $VNMINI_FETCH) and skipped with a note when it is not built yet. Installs aria2 (and time)
-# when missing.
+# $VNMINI_FETCH) and skipped with a note when it is not built yet. Installs aria2, nginx and
+# time when missing.
 set -euo pipefail
 
 build=${1:-build}
@@ -27,6 +33,11 @@ runs=${2:-3}
 mib=1048576
 big_bytes=$((${3:-1024} * mib))
 small_bytes=$((${4:-256} * mib))
+shift $(($# < 4 ? $# : 4))
+scaling=("$@")
+((${#scaling[@]} > 0)) || scaling=(64 256 1024 4096)
+[[ ${scaling[0]} == - ]] && scaling=()
+servers=(${BENCH_SERVERS:-deployment nginx})
 block_bytes=1310720
 
 install_missing() {
@@ -34,6 +45,8 @@ install_missing() {
     command -v aria2c >/dev/null || missing+=(aria2)
     [[ -x /usr/bin/time ]] || missing+=(time)
     command -v curl >/dev/null || missing+=(curl)
+    command -v openssl >/dev/null || missing+=(openssl)
+    [[ -x /usr/sbin/nginx ]] || missing+=(nginx-light)
     ((${#missing[@]} == 0)) && return
     local sudo=
     [[ $(id -u) == 0 ]] || sudo=sudo
@@ -49,9 +62,18 @@ else
     echo "note: vnmini-fetch is not built in $build; measuring curl and aria2c only" >&2
 fi
 
-work=$(mktemp -d)
+work=$(mktemp -d -p "${BENCH_WORK:-/work}" bench-engine.XXXXXX)
 source "$(dirname "$0")/../deployment.sh"
+nginx_pid=
+stop_nginx() {
+    if [[ -n $nginx_pid ]]; then
+        kill "$nginx_pid" 2>/dev/null || true
+        wait "$nginx_pid" 2>/dev/null || true
+        nginx_pid=
+    fi
+}
 cleanup() {
+    stop_nginx
     bench_stop_deployment
     rm -rf "$work"
 }
@@ -65,17 +87,76 @@ start_deployment() {
     info=$bench_deployment_info
     size=$1
     md5=$(sed -n 's/.*"md5" *: *"\([0-9a-f]*\)".*/\1/p' <<<"$info")
+    package=$(sed -n 's/.*"package" *: *{[^}]*"path" *: *"\([^"]*\)".*/\1/p' <<<"$info")
+    sha256=$(openssl dgst -sha256 -r "$package" | cut -d' ' -f1)
     control=$(json_string control)
     request_log=$(json_string request_log)
     port=$(sed -n 's/.*"http_port" *: *\([0-9]*\).*/\1/p' <<<"$info")
-    # By address, so that every tool resolves nothing: 127.0.0.1 is the download host,
-    # 127.0.0.2 and 127.0.0.3 the first two mirrors.
-    urls=("http://127.0.0.1:$port/tvinstaller.exe" "http://127.0.0.2:$port/tvinstaller.exe"
-          "http://127.0.0.3:$port/tvinstaller.exe")
 }
 
-# Caps the download host and the first two mirrors at the given bytes per second (0: none).
+# Serves the package from $1 (deployment or nginx), uncapped, on 127.0.0.1 to 127.0.0.3. By
+# address, so that no tool resolves anything: 127.0.0.1 is the download host, 127.0.0.2 and
+# 127.0.0.3 the first two mirrors of the deployment.
+serve() {
+    server=$1
+    stop_nginx
+    if [[ $server == nginx ]]; then
+        nginx_port=$(free_port)
+        start_nginx 0 0 0
+        url_port=$nginx_port
+    else
+        url_port=$port
+        set_caps 0 0 0
+    fi
+    urls=("http://127.0.0.1:$url_port/tvinstaller.exe" "http://127.0.0.2:$url_port/tvinstaller.exe"
+          "http://127.0.0.3:$url_port/tvinstaller.exe")
+}
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# nginx on the three addresses with per-connection rate limits (bytes per second, 0: none); each
+# tool opens one connection per source, so a limit is the source's cap.
+start_nginx() {
+    stop_nginx
+    local dir=$work/nginx rates=("$@") index=0 servers_conf=
+    mkdir -p "$dir"
+    for index in 0 1 2; do
+        servers_conf+="    server { listen 127.0.0.$((index + 1)):$nginx_port; limit_rate ${rates[index]};
+        location = /tvinstaller.exe { alias $package; } }
+"
+    done
+    cat >"$dir/nginx.conf" <<CONF
+user root;
+worker_processes 2;
+daemon off;
+pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 256; }
+http {
+    log_format bench '\$request_uri \$status \$body_bytes_sent';
+    access_log $dir/access.log bench;
+    sendfile on;
+    keepalive_timeout 30;
+    default_type application/octet-stream;
+$servers_conf}
+CONF
+    : >"$dir/access.log"
+    request_log=$dir/access.log
+    /usr/sbin/nginx -c "$dir/nginx.conf" -p "$dir" &
+    nginx_pid=$!
+    for _ in $(seq 1 100); do
+        curl --silent --fail --output /dev/null --range 0-0 "http://127.0.0.1:$nginx_port/tvinstaller.exe" && return
+        kill -0 "$nginx_pid" 2>/dev/null || { cat "$dir/error.log" >&2; exit 1; }
+        sleep 0.05
+    done
+}
+
+# Caps the three sources at the given bytes per second (0: none).
 set_caps() {
+    if [[ $server == nginx ]]; then
+        start_nginx "$@"
+        return
+    fi
     local body
     body=$(printf '{"sources": {"download": %s, "mirror1": %s, "mirror2": %s}}' \
         "$(cap_switch "$1")" "$(cap_switch "$2")" "$(cap_switch "$3")")
@@ -97,7 +178,7 @@ command_for() {
             url=${url#http://}
             ips+="${ips:+;}${url%%:*}"
         done
-        command=("$fetch" --size "$size" --md5 "$md5")
+        command=("$fetch" --size "$size" --md5 "$md5" --sha256 "$sha256")
         [[ -n $ips ]] && command+=(--ips "$ips")
         command+=("$1" "$work/out")
         ;;
@@ -110,7 +191,8 @@ command_for() {
     esac
 }
 
-# Runs one download and appends "MB/s CPU-seconds peak-RSS-MB" to $work/<scenario>.<tool>.
+# Runs one download and appends "MB/s CPU-seconds peak-RSS-MB seconds" to $work/<scenario>.<tool>.
+# vnmini-fetch checks both digests itself (exit 3); the others' output is checked here.
 measure() {
     local scenario=$1 tool=$2
     shift 2
@@ -119,13 +201,28 @@ measure() {
     command_for "$tool" "$@"
     /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${command[@]}" >/dev/null 2>"$work/tool.err" ||
         { echo "$scenario $tool failed:" >&2; tail -n 5 "$work/tool.err" >&2; clean_output; return 0; }
-    local actual
-    actual=$(md5sum "$work/out" | cut -d' ' -f1)
+    if [[ $tool != vnmini-fetch ]]; then
+        local actual
+        actual=$(md5sum "$work/out" | cut -d' ' -f1)
+        [[ $actual == "$md5" ]] || { echo "$scenario $tool: wrong content" >&2; clean_output; return 0; }
+    fi
     clean_output
-    [[ $actual == "$md5" ]] || { echo "$scenario $tool: wrong content" >&2; return 0; }
     read -r real user system rss_kb <"$work/time"
     awk -v b="$size" -v r="$real" -v u="$user" -v s="$system" -v m="$rss_kb" \
-        'BEGIN { printf "%.1f %.2f %.1f\n", b / r / 1e6, u + s, m / 1024 }' >>"$work/$scenario.$tool"
+        'BEGIN { printf "%.1f %.2f %.1f %.3f\n", b / r / 1e6, u + s, m / 1024, r }' >>"$work/$scenario.$tool"
+}
+
+# Hashes the package alone with the digests vnmini-fetch checks, side by side on the two cores;
+# appends the seconds to $work/<scenario>.hash.
+measure_hash() {
+    local start end
+    start=$(date +%s.%N)
+    openssl dgst -md5 "$package" >/dev/null &
+    local md5_pid=$!
+    openssl dgst -sha256 "$package" >/dev/null
+    wait "$md5_pid"
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }' >>"$work/$1.hash"
 }
 
 # Median of column $2 of file $1.
@@ -147,17 +244,22 @@ run_scenario() {
 report_scenario() {
     local scenario=$1 title=$2 reference=$3 reference_name=$4
     echo "($scenario) $title"
-    printf '    %-13s %9s %8s %9s %12s\n' tool MB/s "CPU s" "RSS MB" "÷ $reference_name"
+    printf '    %-13s %9s %8s %8s %9s %12s\n' tool MB/s s "CPU s" "RSS MB" "÷ $reference_name"
     for tool in "${tools[@]}"; do
         local file=$work/$scenario.$tool speed
         speed=$(median "$file" 1)
-        awk -v t="$tool" -v s="$speed" -v c="$(median "$file" 2)" -v m="$(median "$file" 3)" -v r="$reference" \
-            'BEGIN { printf "    %-13s %9.1f %8.2f %9.1f %11.2f×\n", t, s, c, m, (r > 0 ? s / r : 0) }'
+        awk -v t="$tool" -v s="$speed" -v w="$(median "$file" 4)" -v c="$(median "$file" 2)" \
+            -v m="$(median "$file" 3)" -v r="$reference" \
+            'BEGIN { printf "    %-13s %9.1f %8.2f %8.2f %9.1f %11.3f×\n", t, s, w, c, m, (r > 0 ? s / r : 0) }'
     done
 }
 
 # Bytes of the package the sources sent after line $1 of the request log.
 bytes_sent_since() {
+    if [[ $server == nginx ]]; then
+        tail -n +"$(($1 + 1))" "$request_log" | awk '$1 == "/tvinstaller.exe" { s += $3 } END { print s + 0 }'
+        return
+    fi
     tail -n +"$(($1 + 1))" "$request_log" | grep '"/tvinstaller.exe"' |
         sed -n 's/.*"bytes" *: *\([0-9]*\).*/\1/p' | awk '{ s += $1 } END { print s + 0 }'
 }
@@ -191,31 +293,67 @@ measure_restart() {
     echo $(($(bytes_sent_since "$before") - size)) >>"$work/d.$tool"
 }
 
-echo "vnmini-fetch: ${fetch:-not built}; $(curl --version | head -n 1 | cut -d' ' -f1-2); $(aria2c --version | head -n 1)"
-echo "median of $runs runs each"
+echo "vnmini-fetch: ${fetch:-not built}; $(curl --version | head -n 1 | cut -d' ' -f1-2); $(aria2c --version | head -n 1);" \
+    "$(/usr/sbin/nginx -v 2>&1)"
+echo "median of $runs runs each; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-start_deployment "$big_bytes"
-run_scenario a "${urls[0]}"
-curl_a=$(median "$work/a.curl" 1)
-report_scenario a "$((big_bytes / mib)) MiB, one unthrottled source" "$curl_a" curl
-
-start_deployment "$small_bytes"
-set_caps 20000000 20000000 20000000
-run_scenario b "${urls[@]}"
-report_scenario b "$((small_bytes / mib)) MiB, three sources capped at 20 MB/s each" 60 "60 MB/s"
-set_caps 40000000 10000000 1000000
-run_scenario c "${urls[@]}"
-report_scenario c "$((small_bytes / mib)) MiB, three sources capped at 40, 10 and 1 MB/s" 51 "51 MB/s"
-
-set_caps 20000000 20000000 20000000
-for _ in $(seq 1 "$runs"); do
-    for tool in "${tools[@]}"; do
-        measure_restart "$tool" "${urls[@]}"
+for server in "${servers[@]}"; do
+    rm -f "$work"/[abcd].* "$work"/scale*
+    echo
+    echo "=== against $server"
+    start_deployment "$big_bytes"
+    serve "$server"
+    for _ in $(seq 1 "$runs"); do
+        measure_hash a
     done
-done
-echo "(d) $((small_bytes / mib)) MiB as in (b), SIGKILL after 3 s, restarted: bytes fetched again"
-for tool in "${tools[@]}"; do
-    again=$(median "$work/d.$tool" 1)
-    awk -v t="$tool" -v a="$again" -v b="$block_bytes" \
-        'BEGIN { printf "    %-13s %12d bytes = %6.2f MiB = %5.2f blocks\n", t, a, a / 1048576, a / b }'
+    run_scenario a "${urls[0]}"
+    reference=$(awk -v c="$(median "$work/a.curl" 4)" -v h="$(median "$work/a.hash" 1)" 'BEGIN { print (c > h ? c : h) }')
+    echo "(a) references: curl -o alone $(median "$work/a.curl" 4) s," \
+        "hashing alone (MD5 and SHA-256 side by side) $(median "$work/a.hash" 1) s"
+    report_scenario a "$((big_bytes / mib)) MiB, one unthrottled source" \
+        "$(awk -v b="$big_bytes" -v r="$reference" 'BEGIN { print b / r / 1e6 }')" "reference"
+    [[ -n $fetch ]] && awk -v t="$(median "$work/a.vnmini-fetch" 4)" -v r="$reference" \
+        'BEGIN { printf "    vnmini-fetch s ÷ max(curl, hashing) s = %.3f (target ≤ 1.1)\n", t / r }'
+
+    start_deployment "$small_bytes"
+    serve "$server"
+    set_caps 20000000 20000000 20000000
+    run_scenario b "${urls[@]}"
+    report_scenario b "$((small_bytes / mib)) MiB, three sources capped at 20 MB/s each" 60 "60 MB/s"
+    set_caps 40000000 10000000 1000000
+    run_scenario c "${urls[@]}"
+    report_scenario c "$((small_bytes / mib)) MiB, three sources capped at 40, 10 and 1 MB/s" 51 "51 MB/s"
+
+    set_caps 20000000 20000000 20000000
+    for _ in $(seq 1 "$runs"); do
+        for tool in "${tools[@]}"; do
+            measure_restart "$tool" "${urls[@]}"
+        done
+    done
+    echo "(d) $((small_bytes / mib)) MiB as in (b), SIGKILL after 3 s, restarted: bytes fetched again"
+    for tool in "${tools[@]}"; do
+        again=$(median "$work/d.$tool" 1)
+        awk -v t="$tool" -v a="$again" -v b="$block_bytes" \
+            'BEGIN { printf "    %-13s %12d bytes = %6.2f MiB = %5.2f blocks\n", t, a, a / 1048576, a / b }'
+    done
+
+    [[ -n $fetch ]] && ((${#scaling[@]} > 0)) || continue
+    echo "scaling: vnmini-fetch, unthrottled"
+    printf '    %9s %8s %10s %9s %10s %9s\n' MiB sources "s/GiB" "RSS MB" "CPU s/GiB" "MB/s"
+    for scale_mib in "${scaling[@]}"; do
+        start_deployment $((scale_mib * mib))
+        serve "$server"
+        for sources in 1 3; do
+            rm -f "$work/scale.vnmini-fetch"
+            for _ in $(seq 1 "$runs"); do
+                measure scale vnmini-fetch "${urls[@]:0:$sources}"
+            done
+            awk -v n="$scale_mib" -v k="$sources" -v w="$(median "$work/scale.vnmini-fetch" 4)" \
+                -v m="$(median "$work/scale.vnmini-fetch" 3)" -v c="$(median "$work/scale.vnmini-fetch" 2)" \
+                -v s="$(median "$work/scale.vnmini-fetch" 1)" \
+                'BEGIN { g = n / 1024; printf "    %9d %8d %10.3f %9.1f %10.3f %9.1f\n", n, k, w / g, m, c / g, s }'
+        done
+        bench_stop_deployment
+    done
+    stop_nginx
 done

@@ -12,6 +12,10 @@
 # counter runs 0 to 900 at 9 per 100 ms tick once the package is installed). Prints a table of
 # the runs and their medians. Target: total <= 3 s.
 #
+# Then the silent install (`-h`, no window), timed from the program's start: the same marks and
+# the time from the package installer's start to the launcher's, which holds the package run
+# and whatever the installer waits for after it. Target: at most 0.5 s beyond the package run.
+#
 #     bench/installer/run.sh [build directory] [runs] [deployment option ...]
 #
 # (for example `--mirrors=3`, which leaves a spare address the installer is given unanswered)
@@ -65,40 +69,42 @@ PY
 )
 [ -n "$clock_offset" ] || vnmini_demo_fail "the deployment did not log the clock request"
 
-# Clicks at (x, y) and watches the run record; prints the click and the two starts (wall ms).
-click_and_watch() {
-  python3 - "$vnmini_demo_xdrive" "$1" "$2" "$VNMINI_SAMPLE_RECORD" <<'PY'
+# Starts the road and watches the run record until the launcher has started; prints the start
+# and the two package starts (wall ms). `click X Y`: a click at (x, y) in the shown window
+# starts it ("click"); `silent LOGFILE`: the installer started with -h ("start").
+start_and_watch() {
+  python3 - "$vnmini_demo_xdrive" "$vnmini_demo_installer" "$VNMINI_SAMPLE_RECORD" "$@" <<'PY'
 import json, os, subprocess, sys, time
-xdrive, x, y, record = sys.argv[1:5]
+xdrive, installer, record, mode = sys.argv[1:5]
 now = lambda: time.time_ns() // 1_000_000
-subprocess.run([xdrive, "click", x, y], check=True)
-# The tool sends the click just before it ends, after loading and connecting.
-click = now()
+process = None
+if mode == "click":
+    subprocess.run([xdrive, "click", sys.argv[5], sys.argv[6]], check=True)
+    # The tool sends the click just before it ends, after loading and connecting.
+    start = now()
+else:
+    log = open(sys.argv[5], "w")
+    start = now()
+    process = subprocess.Popen([installer, "-h"], stdout=log, stderr=log)
 seen = {}
-deadline = click + 120_000
+deadline = start + 120_000
 while "TovikLauncher.exe" not in seen and now() < deadline:
     with open(record, encoding="utf-8") as runs:
         for line in runs:
             name = os.path.basename(json.loads(line)["program"])
             seen.setdefault(name, now())
     time.sleep(0.005)
-print(json.dumps({"click": click, "package": seen.get("tvinstaller.exe"), "launcher": seen.get("TovikLauncher.exe")}))
+if process is not None and process.wait(timeout=120) != 0:
+    sys.exit(f"the silent installer exited with status {process.returncode}")
+print(json.dumps({mode if mode == "click" else "start": start, "package": seen.get("tvinstaller.exe"),
+                  "launcher": seen.get("TovikLauncher.exe")}))
 PY
 }
 
-results="$work/runs.jsonl"
-: >"$results"
-for run in $(seq "$runs"); do
-  vnmini_demo_prepare_area "$work/run-$run" "$build/src/vnminiinstall"
-  vnmini_demo_start_installer "$work/run-$run/installer.out"
-  vnmini_demo_await_window 30 "$VNMINI_DEMO_WELCOME_HEIGHT" || vnmini_demo_fail "run $run: the installer window did not appear"
-  sleep 1
-  first_line=$(($(wc -l <"$requests") + 1))
-  times=$(click_and_watch $((X + VNMINI_DEMO_INSTALL_X)) $((Y + VNMINI_DEMO_INSTALL_Y)))
-  status=0
-  wait "$vnmini_demo_installer_pid" || status=$?
-  [ "$status" = 0 ] || vnmini_demo_fail "run $run: the installer exited with status $status"
-  python3 - "$requests" "$first_line" "$clock_offset" "$times" >>"$results" <<'PY'
+# Prints the configuration answer and the last package byte from the request log's lines from
+# $1 on, and the run's marks of $2, each in ms since its "click" (or "start").
+request_marks() {
+  python3 - "$requests" "$1" "$clock_offset" "$2" <<'PY'
 import json, sys
 requests, first_line, offset, times = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), json.loads(sys.argv[4])
 config, download = [], []
@@ -110,15 +116,41 @@ for number, line in enumerate(open(requests, encoding="utf-8"), 1):
         config.append(entry["ms"] + offset)
     elif entry.get("path") == "/tvinstaller.exe":
         download.append(entry["ms"] + offset)
-click = times["click"]
+click = times.get("click", times.get("start"))
 since = lambda t: None if t is None else t - click
 print(json.dumps({"config": since(min(config, default=None)), "download": since(max(download, default=None)),
                   "package": since(times["package"]), "launcher": since(times["launcher"])}))
 PY
+}
+
+results="$work/runs.jsonl"
+: >"$results"
+for run in $(seq "$runs"); do
+  vnmini_demo_prepare_area "$work/run-$run" "$build/src/vnminiinstall"
+  vnmini_demo_start_installer "$work/run-$run/installer.out"
+  vnmini_demo_await_window 30 "$VNMINI_DEMO_WELCOME_HEIGHT" || vnmini_demo_fail "run $run: the installer window did not appear"
+  sleep 1
+  first_line=$(($(wc -l <"$requests") + 1))
+  times=$(start_and_watch click $((X + VNMINI_DEMO_INSTALL_X)) $((Y + VNMINI_DEMO_INSTALL_Y)))
+  status=0
+  wait "$vnmini_demo_installer_pid" || status=$?
+  [ "$status" = 0 ] || vnmini_demo_fail "run $run: the installer exited with status $status"
+  request_marks "$first_line" "$times" >>"$results"
   echo "run $run: $(tail -1 "$results")"
 done
 
-python3 - "$results" "$animation_ms" <<'PY'
+
+silent_results="$work/silent.jsonl"
+: >"$silent_results"
+for run in $(seq "$runs"); do
+  vnmini_demo_prepare_area "$work/silent-$run" "$build/src/vnminiinstall"
+  first_line=$(($(wc -l <"$requests") + 1))
+  times=$(start_and_watch silent "$work/silent-$run/installer.out") || vnmini_demo_fail "silent run $run failed"
+  request_marks "$first_line" "$times" >>"$silent_results"
+  echo "silent run $run: $(tail -1 "$silent_results")"
+done
+
+python3 - "$results" "$animation_ms" "$silent_results" <<'PY'
 import json, statistics, sys
 rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
 animation = int(sys.argv[2])
@@ -130,12 +162,24 @@ columns = [("config", "click → configuration answered"), ("download", "click �
            ("package", "click → package installer started"), ("launcher", "click → launcher started (total)"),
            ("after", "download done → launcher started"), ("less", f"total − {animation / 1000:g} s animation")]
 cell = lambda v: "—" if v is None else str(v)
+
+def table(rows, columns):
+    print()
+    print("| ms | " + " | ".join(f"run {i}" for i in range(1, len(rows) + 1)) + " | median |")
+    print("|---" * (len(rows) + 2) + "|")
+    for key, title in columns:
+        values = [row[key] for row in rows]
+        present = [v for v in values if v is not None]
+        median = round(statistics.median(present)) if present else None
+        print(f"| {title} | " + " | ".join(cell(v) for v in values) + f" | {cell(median)} |")
+
+table(rows, columns)
+silent = [json.loads(line) for line in open(sys.argv[3], encoding="utf-8")]
+for row in silent:
+    row["after"] = difference(row["launcher"], row["package"])
 print()
-print("| ms | " + " | ".join(f"run {i}" for i in range(1, len(rows) + 1)) + " | median |")
-print("|---" * (len(rows) + 2) + "|")
-for key, title in columns:
-    values = [row[key] for row in rows]
-    present = [v for v in values if v is not None]
-    median = round(statistics.median(present)) if present else None
-    print(f"| {title} | " + " | ".join(cell(v) for v in values) + f" | {cell(median)} |")
+print("Silent (`-h`):")
+table(silent, [("config", "start → configuration answered"), ("download", "start → download done"),
+               ("package", "start → package installer started"), ("launcher", "start → launcher started (total)"),
+               ("after", "package installer started → launcher started")])
 PY

@@ -54,6 +54,11 @@ void DASetDownloadCallbacks(DownloadProgressCallback progress, DownloadCompletio
     CDownloadTaskQueue::Instance()->SetEntryCallbacks(progress, completion);
 }
 
+void DASetDigestsCallback(DownloadDigestsCallback digests)
+{
+    CDownloadTaskQueue::Instance()->SetDigestsCallback(digests);
+}
+
 bool DAAddDownloadTask(const wchar_t* url, const wchar_t* ipListText, const wchar_t* cdnHost, std::int64_t cdnMinSpeed,
                        const wchar_t* fullPath, const wchar_t* fileHash, std::int64_t fileSize, const char* infoJson,
                        std::uintptr_t userData)

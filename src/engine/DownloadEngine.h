@@ -14,6 +14,9 @@
 bool DAInit();
 bool DAUninit();
 void DASetDownloadCallbacks(DownloadProgressCallback progress, DownloadCompletionCallback completion);
+// Tasks added afterwards hash their file as it arrives and hand its MD5 and SHA-256 to
+// `digests` before their completion callback; null (the default) hashes nothing.
+void DASetDigestsCallback(DownloadDigestsCallback digests);
 bool DAAddDownloadTask(const wchar_t* url, const wchar_t* ipListText, const wchar_t* cdnHost, std::int64_t cdnMinSpeed,
                        const wchar_t* fullPath, const wchar_t* fileHash, std::int64_t fileSize, const char* infoJson,
                        std::uintptr_t userData);

@@ -69,6 +69,9 @@ CDownloadTask::CDownloadTask(const std::wstring& url, const std::wstring& ipList
 
 CDownloadTask::~CDownloadTask()
 {
+    if (digests_) {
+        digests_->Stop();
+    }
     CleanUp();
     log_->DetachTask();
 }
@@ -120,6 +123,7 @@ bool CDownloadTask::StartTask()
             log_->SetNoUpload();
             VN_ERRO(L"最终文件大小等于预期大小，认为已经完成 %s %lld", FinalPath().c_str(), fileSize_);
             keepFinalFile_ = true;
+            StartDigests(FinalPath());
             OnTaskCompleted(0);
             return true;
         }
@@ -136,6 +140,7 @@ bool CDownloadTask::StartTask()
         gapList_.Clear();
         gapList_.AddRange(0, fileSize_ - 1);
     }
+    StartDigests(DataPath());
     if (gapList_.IsClearUpTo(fileSize_ - 1)) {
         VN_INFO(L"任务完成，无需开始下载 %s", FinalPath().c_str());
         OnTaskCompleted(0);
@@ -462,8 +467,16 @@ void CDownloadTask::Finish(std::int32_t et, std::int32_t ec)
     log_->SetFinished();
     log_->BuildAndHandOver();
     CDownloadTaskQueue::Instance()->RemoveLog(log_.Get());
+    // Hashed up to the end before the move: the hashing reads the file it opened, whatever its name.
+    const std::optional<FileDigests> digests = et == 0 ? FinishDigests() : std::nullopt;
+    if (digests_) {
+        digests_->Stop();
+    }
     if (et == 0) {
         et = PlaceFinishedFile();
+    }
+    if (et == 0 && ec == 0 && digests && digestsCallback_ != nullptr) {
+        digestsCallback_(userData_, *digests);
     }
     // Released only now: the lock went with the data file to its final name.
     dataFile_.Close();
@@ -591,6 +604,36 @@ void CDownloadTask::SaveTaskMeta()
     meta_.Compose(state);
     log_->SaveTo(meta_.Record());
     meta_.Save();
+}
+
+void CDownloadTask::StartDigests(const std::wstring& path)
+{
+    if (digestsCallback_ == nullptr) {
+        return;
+    }
+    digests_ = std::make_shared<ArrivalDigests>(path, fileSize_);
+    std::int64_t finalFrom = 0;
+    for (const ByteRange& gap : gapList_.Ranges()) {
+        if (gap.start > finalFrom) {
+            digests_->Written(finalFrom, gap.start - finalFrom);
+        }
+        finalFrom = gap.end + 1;
+    }
+    if (finalFrom < fileSize_) {
+        digests_->Written(finalFrom, fileSize_ - finalFrom);
+    }
+}
+
+std::optional<FileDigests> CDownloadTask::FinishDigests()
+{
+    if (!digests_) {
+        return std::nullopt;
+    }
+    std::optional<FileDigests> digests = digests_->Finish();
+    if (!digests) {
+        VN_ERRO(L"digests of the downloaded file could not be computed %s", FinalPath().c_str());
+    }
+    return digests;
 }
 
 void CDownloadTask::DeleteTaskMeta()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/RangeList.h"
 #include "engine/TaskLog.h"
 #include "engine/TaskMetaFile.h"
+#include "peer/ArrivalDigests.h"
 #include "peer/DownloadBlock.h"
 #include "platform/File.h"
 #include "thread/RefPtr.h"
@@ -20,6 +22,9 @@ class CHttpDownloadPeer;
 using DownloadProgressCallback = void (*)(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded,
                                           std::uint32_t speed);
 using DownloadCompletionCallback = void (*)(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
+// The MD5 and SHA-256 of the finished file, computed while it downloaded; called just before
+// the completion callback of a download that ended well.
+using DownloadDigestsCallback = void (*)(std::uintptr_t userData, const FileDigests& digests);
 
 // Downloads one file of known size from several sources at once. The file is cut into blocks;
 // each peer works on one block at a time and writes it straight into the data file
@@ -72,6 +77,8 @@ public:
         progressCallback_ = progress;
         completionCallback_ = completion;
     }
+    // With a digests callback the task hashes the file as it arrives (ArrivalDigests).
+    void SetDigestsCallback(DownloadDigestsCallback digests) { digestsCallback_ = digests; }
 
     bool StartTask();
     bool StopTask();
@@ -135,6 +142,10 @@ private:
     bool LoadTaskMeta();
     void SaveTaskMeta();
     void DeleteTaskMeta();
+    // Starts hashing `path`, whose bytes outside the gap list are final already.
+    void StartDigests(const std::wstring& path);
+    // The digests of the finished file, when they were asked for and could be computed.
+    std::optional<FileDigests> FinishDigests();
     void DropPeer(CDownloadPeer* peer);
     // An HTTP peer's working time since its last account goes to the task log.
     void AddSourceTime(CDownloadPeer* peer);
@@ -155,6 +166,9 @@ private:
     std::uintptr_t userData_ = 0;
     DownloadProgressCallback progressCallback_ = nullptr;
     DownloadCompletionCallback completionCallback_ = nullptr;
+    DownloadDigestsCallback digestsCallback_ = nullptr;
+    // Shared with the sinks of the running requests.
+    std::shared_ptr<ArrivalDigests> digests_;
     RangeList gapList_;
     std::vector<std::unique_ptr<DownloadBlock>> requestBlocks_;
     std::vector<std::unique_ptr<CDownloadPeer>> peers_;

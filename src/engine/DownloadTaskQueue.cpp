@@ -14,6 +14,7 @@ bool CDownloadTaskQueue::AddDownloadTask(const std::wstring& url, const std::wst
 {
     auto* task = new CDownloadTask(url, ipListText, cdnHost, cdnMinSpeed, fullPath, fileHash, fileSize, infoJson);
     task->SetCallbacks(userData, progress, completion);
+    task->SetDigestsCallback(digests_);
     if (FindTask(task->FinalPath()) != nullptr) {
         delete task;
         return false;

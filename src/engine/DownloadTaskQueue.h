@@ -44,6 +44,8 @@ public:
         entryProgress_ = progress;
         entryCompletion_ = completion;
     }
+    // Given to every task added from now on.
+    void SetDigestsCallback(DownloadDigestsCallback digests) { digests_ = digests; }
     DownloadProgressCallback EntryProgressCallback() const { return entryProgress_; }
     DownloadCompletionCallback EntryCompletionCallback() const { return entryCompletion_; }
 
@@ -57,4 +59,5 @@ private:
     std::vector<CRefPtr<TaskLog>> logs_;
     DownloadProgressCallback entryProgress_ = nullptr;
     DownloadCompletionCallback entryCompletion_ = nullptr;
+    DownloadDigestsCallback digests_ = nullptr;
 };

@@ -18,6 +18,7 @@ std::unique_ptr<CHttpDownloadPeer> CDownloadTask::CreateSource(const std::wstrin
     auto peer = std::make_unique<CHttpDownloadPeer>(url, DataPath(), pinned);
     peer->SetTaskKey(fileHash_);
     peer->SetVerifyHost(true);
+    peer->SetDigests(digests_);
     return peer;
 }
 

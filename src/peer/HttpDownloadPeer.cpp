@@ -135,7 +135,7 @@ std::uint64_t CHttpDownloadPeer::Start()
     curl_->SetNotifyProgress(true);
     const std::int64_t offset = block_->start + block_->completed;
     auto sink = std::make_unique<CTVDownloadFileIO>();
-    if (!sink->Open(fullName_, static_cast<std::uint64_t>(offset))) {
+    if (!sink->Open(fullName_, static_cast<std::uint64_t>(offset), digests_)) {
         const std::uint64_t failure = MakeResultPair(sink->LastErrorKind(), sink->LastError());
         sink->Close();
         ReleaseCurl();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/ProtoValue.h"
 #include "http/HttpBase.h"
+#include "peer/ArrivalDigests.h"
 #include "peer/DownloadPeer.h"
 
 // A download peer that fetches its blocks as HTTP range requests over the download transport:
@@ -40,6 +42,8 @@ public:
     void OnHeader(std::int32_t status, const ProtoValue& headers) override;
     void OnData(std::int64_t bytes) override;
 
+    // Every body byte the peer's requests write also goes to these digests.
+    void SetDigests(std::shared_ptr<ArrivalDigests> digests) { digests_ = std::move(digests); }
     void SetCdn(bool cdn) { isCdn_ = cdn; }
     bool IsCdn() const { return isCdn_; }
     bool IsPinned() const { return pinned_; }
@@ -56,6 +60,7 @@ private:
     void RetryLater(std::int32_t type, std::int32_t code);
     void Broadcast(std::int32_t id, std::int32_t a, std::int32_t b, ProtoValue& info);
 
+    std::shared_ptr<ArrivalDigests> digests_;
     std::int64_t contentLength_ = 0;
     bool isCdn_ = false;
     bool pinned_;

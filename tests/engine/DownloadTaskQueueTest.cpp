@@ -83,6 +83,7 @@ TEST_F(DownloadTaskQueueTest, CompleteFinalFileStaysAndAStaleDataFileIsRemoved)
     EXPECT_EQ(completion->et, 0);
     EXPECT_EQ(completion->ec, 0);
     EXPECT_EQ(FileMd5(HostPath("present.bin")), deployment.Info().packageMd5);
+    ExpectPackageDigests();
     EXPECT_FALSE(std::filesystem::exists(HostPath("present.bin.tvdt")));
     EXPECT_FALSE(std::filesystem::exists(HostPath("present.bin.tvdt.tvmt")));
     EXPECT_TRUE(PackageRequests("download").empty());
@@ -145,6 +146,7 @@ TEST_F(DownloadTaskQueueTest, CancelKeepsTheFilesAndAddingAgainResumes)
     ASSERT_TRUE(AwaitCompletion());
     EXPECT_EQ(completion->ec, 0);
     EXPECT_EQ(FileMd5(HostPath("resume.bin")), deployment.Info().packageMd5);
+    ExpectPackageDigests();
     const auto lines = PackageRequests("download");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const Json::Value& line) { return line["range"].asString().starts_with("bytes=0-"); }),

@@ -51,6 +51,7 @@ TEST_F(DownloadTaskTest, ThreeSourcesTakeBlocksInPeerOrderAndServeEachByteOnce)
     EXPECT_EQ(completion->et, 0);
     EXPECT_EQ(completion->ec, 0);
     EXPECT_EQ(FileMd5(HostPath("three.bin")), deployment.Info().packageMd5);
+    ExpectPackageDigests();
     ExpectFinishedInPlace(*this, "three.bin");
     EXPECT_EQ(RangeOf(PackageRequests("download").front()), (ByteRange{0, 1310719}));
     std::vector<ByteRange> served;

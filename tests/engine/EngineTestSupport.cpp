@@ -9,12 +9,18 @@
 #include "support/MessagePump.h"
 #include "support/TestHome.h"
 #include "thread/MainThreadDispatcher.h"
+#include "util/MessageDigest.h"
 
 namespace enginetests {
 void EngineTest::SetUp()
 {
     InitMainThreadDispatcher();
     DAInit();
+    CDownloadTaskQueue::Instance()->SetDigestsCallback([](std::uintptr_t userData, const FileDigests& fileDigests) {
+        auto* test = reinterpret_cast<EngineTest*>(userData);
+        EXPECT_FALSE(test->completion.has_value()) << "digests after the completion";
+        test->digests = fileDigests;
+    });
 }
 
 void EngineTest::StartDeployment(deployment::DeploymentOptions options)
@@ -31,6 +37,7 @@ void EngineTest::TearDown()
         queue->CancelDownloadFile(L"", path);
     }
     DAUninit();
+    CDownloadTaskQueue::Instance()->SetDigestsCallback(nullptr);
     platform::UseRealTickCount();
     deployment.Stop();
 }
@@ -117,6 +124,17 @@ std::uint64_t EngineTest::ServedBytes() const
         }
     }
     return bytes;
+}
+
+void EngineTest::ExpectPackageDigests() const
+{
+    ASSERT_TRUE(digests.has_value());
+    MessageDigest md5(MessageDigest::Algorithm::Md5);
+    MessageDigest sha256(MessageDigest::Algorithm::Sha256);
+    md5.Update(package);
+    sha256.Update(package);
+    EXPECT_EQ(digests->md5, md5.HexDigest());
+    EXPECT_EQ(digests->sha256, sha256.HexDigest());
 }
 
 std::string EngineTest::FileMd5(const std::filesystem::path& path) const

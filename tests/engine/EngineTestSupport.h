@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/LocalDeployment.h"
+#include "util/FileDigests.h"
 
 class CDownloadTask;
 
@@ -44,10 +45,14 @@ public:
     std::vector<Json::Value> PackageRequests(const std::string& source) const;
     std::uint64_t ServedBytes() const;
     std::string FileMd5(const std::filesystem::path& path) const;
+    // The engine handed over the package's MD5 and SHA-256 before the completion.
+    void ExpectPackageDigests() const;
 
     testsupport::LocalDeployment deployment;
     std::string package;
     std::optional<Completion> completion;
+    // Every task hashes its file as it arrives; the digests of the last one that ended well.
+    std::optional<FileDigests> digests;
     std::vector<std::int64_t> progress;
 };
 

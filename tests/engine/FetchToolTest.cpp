@@ -10,6 +10,7 @@
 #include "engine/TaskMetaFile.h"
 #include "platform/Process.h"
 #include "support/TestHome.h"
+#include "util/MessageDigest.h"
 
 namespace enginetests {
 namespace {
@@ -109,6 +110,7 @@ TEST_F(FetchToolTest, BadUsageIsRefusedWithAMessage)
         {"--size", "10", "--md5", "xyz", "http://x/", "out"},
         {"--size", "10", "--md5", "00112233445566778899aabbccddeeff", "--speed", "1", "http://x/", "out"},
         {"--size", "10", "--md5", "00112233445566778899aabbccddeeff", "http://x/"},
+        {"--size", "10", "--md5", "00112233445566778899aabbccddeeff", "--sha256", "0011", "http://x/", "out"},
     };
     for (std::size_t index = 0; index < cases.size(); ++index) {
         FetchRun run(cases[index], "usage" + std::to_string(index));
@@ -120,10 +122,13 @@ TEST_F(FetchToolTest, BadUsageIsRefusedWithAMessage)
     EXPECT_NE(help.Out().find("--cdn-min-speed"), std::string::npos);
 }
 
-TEST_F(FetchToolTest, FetchesFromThreeSourcesAndChecksTheMd5)
+TEST_F(FetchToolTest, FetchesFromThreeSourcesAndChecksTheDigests)
 {
     StartDeployment();
-    FetchRun run(Arguments("fetched.bin", {"--ips", "127.0.0.2;127.0.0.3;127.0.0.4", "--cdn",
+    MessageDigest sha256(MessageDigest::Algorithm::Sha256);
+    sha256.Update(package);
+    const std::string packageSha256 = sha256.HexDigest();
+    FetchRun run(Arguments("fetched.bin", {"--sha256", packageSha256, "--ips", "127.0.0.2;127.0.0.3;127.0.0.4", "--cdn",
                                            deployment.Info().cdnHost}),
                  "three");
     EXPECT_EQ(run.Wait(), 0) << run.Err();
@@ -144,6 +149,10 @@ TEST_F(FetchToolTest, FetchesFromThreeSourcesAndChecksTheMd5)
     FetchRun mismatch(wrong, "wrong-md5");
     EXPECT_EQ(mismatch.Wait(), 3);
     EXPECT_EQ(mismatch.Out(), "et=0 ec=0\n");
+
+    FetchRun wrongSha256(Arguments("fetched-sha.bin", {"--sha256", std::string(64, '0')}), "wrong-sha256");
+    EXPECT_EQ(wrongSha256.Wait(), 3);
+    EXPECT_NE(wrongSha256.Err().find("SHA-256 " + packageSha256), std::string::npos) << wrongSha256.Err();
 }
 
 TEST_F(FetchToolTest, FailedDownloadExitsWithItsPair)

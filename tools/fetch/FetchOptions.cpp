@@ -18,10 +18,16 @@ std::optional<std::int64_t> ParseCount(const std::string& text)
     return value;
 }
 
-bool IsMd5(const std::string& text)
+bool IsHex(const std::string& text, std::size_t digits)
 {
-    return text.size() == 32 &&
+    return text.size() == digits &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+void ToLower(std::string& text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 }
 
 }  // namespace
@@ -30,7 +36,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
 {
     Options options;
     std::map<std::string, std::string*> texts = {
-        {"--md5", &options.md5},     {"--ips", &options.ips},         {"--cdn", &options.cdnHost},
+        {"--md5", &options.md5}, {"--sha256", &options.sha256},     {"--ips", &options.ips},         {"--cdn", &options.cdnHost},
         {"--log-url", &options.logUrl}, {"--info", &options.info},
     };
     std::string sizeText;
@@ -79,12 +85,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         return std::nullopt;
     }
     options.size = *size;
-    if (!IsMd5(options.md5)) {
+    if (!IsHex(options.md5, 32)) {
         error = "--md5 needs 32 hexadecimal digits";
         return std::nullopt;
     }
-    std::transform(options.md5.begin(), options.md5.end(), options.md5.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!options.sha256.empty() && !IsHex(options.sha256, 64)) {
+        error = "--sha256 needs 64 hexadecimal digits";
+        return std::nullopt;
+    }
+    ToLower(options.md5);
+    ToLower(options.sha256);
     if (!minSpeedText.empty()) {
         const auto minSpeed = ParseCount(minSpeedText);
         if (!minSpeed) {

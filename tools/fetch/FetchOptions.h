@@ -8,7 +8,7 @@
 namespace fetch {
 
 inline constexpr const char* kUsage =
-    "usage: vnmini-fetch --size BYTES --md5 HEX [--ips \"A;B;C\"] [--cdn HOST]\n"
+    "usage: vnmini-fetch --size BYTES --md5 HEX [--sha256 HEX] [--ips \"A;B;C\"] [--cdn HOST]\n"
     "                    [--cdn-min-speed BYTES_PER_S] [--log-url URL] [--info JSON] URL OUTPUT\n"
     "\n"
     "Downloads URL to the host path OUTPUT with the download engine: from the URL's host and up\n"
@@ -16,17 +16,20 @@ inline constexpr const char* kUsage =
     "than --cdn-min-speed (default 0) for 20 s or all fail. OUTPUT.tvdt and OUTPUT.tvdt.tvmt keep\n"
     "a stopped download resumable. --log-url uploads the report of the download there.\n"
     "\n"
-    "An OUTPUT of the expected size is checked first; one whose MD5 differs is moved to\n"
+    "The MD5 (and the SHA-256 when --sha256 is given) is computed while the file downloads.\n"
+    "An OUTPUT of the expected size is checked first; one whose digests differ is moved to\n"
     "OUTPUT.bad and downloaded again.\n"
     "\n"
-    "Exit: 0 done and the MD5 matches, 1 bad usage, 2 the download failed, 3 the MD5 of the\n"
-    "downloaded file differs, 4 the data file cannot be used or written (disk full, access\n"
+    "Exit: 0 done and the digests match, 1 bad usage, 2 the download failed, 3 the MD5 or the\n"
+    "SHA-256 of the downloaded file differs, 4 the data file cannot be used or written (disk full, access\n"
     "denied, a symbolic link, another download on it; the reason on stderr), 130 interrupted\n"
     "(the download resumes on the next run).\n";
 
 struct Options {
     std::int64_t size = 0;
     std::string md5;
+    // Empty: not checked.
+    std::string sha256;
     std::string ips;
     std::string cdnHost;
     std::int64_t cdnMinSpeed = 0;

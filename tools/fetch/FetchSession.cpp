@@ -20,13 +20,11 @@
 #include "text/StringUtils.h"
 #include "thread/MainThreadDispatcher.h"
 #include "util/CommonUtils.h"
-#include "util/Md5.h"
 
 namespace fetch {
 namespace {
 
 constexpr std::uint32_t kHttpTimerMs = 500;
-constexpr std::uint32_t kMd5TimerMs = 20;
 constexpr int kReportUploadWaitTicks = 30;
 
 // Retry checks every tick, idle checks every second tick, as the application's HTTP timer does.
@@ -55,19 +53,6 @@ void RunMessagesUntilQuit()
 
 }  // namespace
 
-void FetchSession::AdvanceMd5() const
-{
-    const CDownloadTask* task = CDownloadTaskQueue::Instance()->FindTask(systemPath_);
-    if (task == nullptr || !task->IsRunning()) {
-        return;
-    }
-    std::int64_t frontier = task->FileSize();
-    for (const ByteRange& gap : task->GapList().Ranges()) {
-        frontier = std::min(frontier, gap.start);
-    }
-    md5_->Advance(frontier);
-}
-
 void FetchSession::OnProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded,
                               std::uint32_t speed)
 {
@@ -87,6 +72,23 @@ void FetchSession::OnCompleted(std::uintptr_t userData, std::int32_t et, std::in
     self->et_ = et;
     self->ec_ = ec;
     platform::PostQuitMessage(0);
+}
+
+void FetchSession::OnDigests(std::uintptr_t userData, const FileDigests& digests)
+{
+    reinterpret_cast<FetchSession*>(userData)->digests_ = digests;
+}
+
+std::string FetchSession::Mismatch(const FileDigests& actual) const
+{
+    std::string text;
+    if (actual.md5 != options_.md5) {
+        text = "MD5 " + actual.md5 + ", expected " + options_.md5;
+    }
+    if (!options_.sha256.empty() && actual.sha256 != options_.sha256) {
+        text += (text.empty() ? "" : "; ") + std::string("SHA-256 ") + actual.sha256 + ", expected " + options_.sha256;
+    }
+    return text;
 }
 
 void FetchSession::Interrupt()
@@ -125,10 +127,16 @@ int FetchSession::Verdict(const std::string& hostPath) const
     if (et_ != 0 || ec_ != 0) {
         return kExitFailed;
     }
-    const std::string actual = md5_->Finish(systemPath_);
-    if (actual != options_.md5) {
-        std::fprintf(stderr, "vnmini-fetch: MD5 %s, expected %s\n", actual.c_str(), options_.md5.c_str());
-        return kExitWrongMd5;
+    // A file found complete, or one the engine could not read back, is hashed here.
+    const std::optional<FileDigests> actual = digests_ ? digests_ : FileDigests::Of(systemPath_);
+    if (!actual) {
+        std::fprintf(stderr, "vnmini-fetch: %s cannot be read to check it\n", hostPath.c_str());
+        return kExitWrongDigest;
+    }
+    const std::string mismatch = Mismatch(*actual);
+    if (!mismatch.empty()) {
+        std::fprintf(stderr, "vnmini-fetch: %s\n", mismatch.c_str());
+        return kExitWrongDigest;
     }
     return kExitDone;
 }
@@ -163,19 +171,20 @@ bool FetchSession::SetAsideWrongOutput(const std::string& hostPath) const
         std::filesystem::file_size(hostPath, error) != static_cast<std::uintmax_t>(options_.size)) {
         return true;
     }
-    const auto actual = Md5::FileHex(systemPath_);
-    if (!actual || *actual == options_.md5) {
+    const auto actual = FileDigests::Of(systemPath_);
+    if (!actual || Mismatch(*actual).empty()) {
         return true;
     }
+    const std::string mismatch = Mismatch(*actual);
     const std::string aside = hostPath + ".bad";
     std::filesystem::rename(hostPath, aside, error);
     if (error) {
-        std::fprintf(stderr, "vnmini-fetch: %s has the expected size but MD5 %s and cannot be moved aside: %s\n",
-                     hostPath.c_str(), actual->c_str(), error.message().c_str());
+        std::fprintf(stderr, "vnmini-fetch: %s has the expected size but %s and cannot be moved aside: %s\n",
+                     hostPath.c_str(), mismatch.c_str(), error.message().c_str());
         return false;
     }
-    std::fprintf(stderr, "vnmini-fetch: %s has the expected size but MD5 %s: moved to %s, downloading again\n",
-                 hostPath.c_str(), actual->c_str(), aside.c_str());
+    std::fprintf(stderr, "vnmini-fetch: %s has the expected size but %s: moved to %s, downloading again\n",
+                 hostPath.c_str(), mismatch.c_str(), aside.c_str());
     return true;
 }
 
@@ -199,29 +208,19 @@ int FetchSession::Run()
     }
     DAInit();
     DASetDownloadCallbacks(&FetchSession::OnProgress, &FetchSession::OnCompleted);
+    DASetDigestsCallback(&FetchSession::OnDigests);
     const auto httpTimer = platform::SetTimer(nullptr, 0, kHttpTimerMs, HttpTimerProc);
-    // Hashing the part already final while the rest downloads keeps the check off the end.
-    md5_ = std::make_unique<FollowingMd5>(systemPath_ + L".tvdt");
-    const auto md5Timer = platform::SetTimer(nullptr, 0, kMd5TimerMs, nullptr);
     DAAddDownloadTask(Utf8ToWide(options_.url).c_str(), Utf8ToWide(options_.ips).c_str(),
                       Utf8ToWide(options_.cdnHost).c_str(), options_.cdnMinSpeed, systemPath_.c_str(),
                       Utf8ToWide(options_.md5).c_str(), options_.size, options_.info.c_str(),
                       reinterpret_cast<std::uintptr_t>(this));
     if (!completed_) {
-        platform::MSG message{};
-        while (platform::GetMessage(message, nullptr, 0, 0) > 0) {
-            if (message.message == platform::WM_TIMER && message.wParam == md5Timer) {
-                AdvanceMd5();
-                continue;
-            }
-            platform::DispatchMessage(message);
-        }
+        RunMessagesUntilQuit();
     }
     if (reporting) {
         WaitForReportUpload();
     }
     platform::KillTimer(nullptr, httpTimer);
-    platform::KillTimer(nullptr, md5Timer);
     DAUninit();
     if (reporting) {
         DownloadLog::GetInstance()->Uninit();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "FetchOptions.h"
-#include "FollowingMd5.h"
+#include "util/FileDigests.h"
 
 namespace fetch {
 
@@ -13,7 +13,8 @@ namespace fetch {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitUsage = 1;
 inline constexpr int kExitFailed = 2;
-inline constexpr int kExitWrongMd5 = 3;
+// The MD5, or the SHA-256 when one was given, differs.
+inline constexpr int kExitWrongDigest = 3;
 // The data file cannot be used or written: disk full, access denied, a symbolic link, or
 // another download holds it. The reason goes to stderr.
 inline constexpr int kExitFileFault = 4;
@@ -33,19 +34,21 @@ public:
 private:
     static void OnProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded, std::uint32_t speed);
     static void OnCompleted(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
+    static void OnDigests(std::uintptr_t userData, const FileDigests& digests);
     void Interrupt();
-    // Tells the MD5 how far the data file is final: up to the task's lowest gap.
-    void AdvanceMd5() const;
     void WaitForReportUpload();
     int Verdict(const std::string& hostPath) const;
-    // An OUTPUT of the expected size whose MD5 differs would pass for a finished download
+    // The digests that differ from the expected ones, in words; empty when all match.
+    std::string Mismatch(const FileDigests& actual) const;
+    // An OUTPUT of the expected size whose digests differ would pass for a finished download
     // forever: it goes to OUTPUT.bad. False when it cannot be moved.
     bool SetAsideWrongOutput(const std::string& hostPath) const;
     void ExplainFileFault(const std::string& hostPath) const;
 
     Options options_;
     std::wstring systemPath_;
-    std::unique_ptr<FollowingMd5> md5_;
+    // Computed by the engine while the file downloaded.
+    std::optional<FileDigests> digests_;
     bool completed_ = false;
     bool interrupted_ = false;
     std::int32_t et_ = 0;
