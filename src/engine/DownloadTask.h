@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ProtoValue.h"
+#include "engine/BlockListVerifier.h"
 #include "engine/RangeList.h"
 #include "engine/TaskLog.h"
 #include "engine/TaskMetaFile.h"
@@ -58,6 +59,8 @@ public:
     static constexpr std::int32_t kCodeNoSource = 809;
     // The size given is not positive or above kMaxFileSize.
     static constexpr std::int32_t kCodeInvalidSize = 810;
+    // A source's failure code (its "源失败" record) when a block it wrote failed its hash.
+    static constexpr std::int32_t kCodeBadBlock = 811;
 
     CDownloadTask(const std::wstring& url, const std::wstring& ipListText, const std::wstring& cdnHost,
                   std::int64_t cdnMinSpeed, const std::wstring& fullPath, const std::wstring& fileHash,
@@ -73,6 +76,9 @@ public:
         completionCallback_ = completion;
     }
 
+    // Before StartTask: every block of the list is checked once written, and a source that
+    // wrote a wrong block is dropped (DownloadTaskBlocks.cpp).
+    void SetBlockList(std::shared_ptr<const BlockList> list);
     bool StartTask();
     bool StopTask();
     // False when the task has had no peer for more than kNoPeerTimeoutMs.
@@ -114,6 +120,8 @@ public:
     const std::wstring& CdnHost() const { return cdnHost_; }
     std::int64_t CdnMinSpeed() const { return cdnMinSpeed_; }
     const RangeList& GapList() const { return gapList_; }
+    // The bytes before this offset are written and, with a block list, checked: they stay.
+    std::int64_t FinalUpTo() const;
     const std::vector<std::unique_ptr<CDownloadPeer>>& Peers() const { return peers_; }
     bool IsRunning() const { return running_; }
     bool UsedCdn() const { return usedCdn_; }
@@ -151,6 +159,14 @@ private:
     void CheckSlowSources(std::int64_t downloaded);
     void OnSourceFailed(CDownloadPeer* peer, std::int32_t et, std::int32_t ec);
 
+    // Block checks (DownloadTaskBlocks.cpp). `source` wrote [start, end], just out of the gap
+    // list: a list block it completed that fails goes back to the gap list, and its one writer
+    // is dropped. May drop the peer that wrote the range.
+    void CheckWrittenBlocks(const std::wstring& source, std::int64_t start, std::int64_t end);
+    // On resume: written blocks that fail go back to the gap list.
+    void CheckResumedBlocks();
+    void DropSourceForBadBlock(const std::wstring& source);
+
     CRefPtr<TaskLog> log_;
     std::uintptr_t userData_ = 0;
     DownloadProgressCallback progressCallback_ = nullptr;
@@ -177,6 +193,7 @@ private:
     std::int64_t p2pBytes_ = 0;
     std::int32_t resultStatus_ = 0;
     CTaskMetaFile meta_;
+    std::unique_ptr<BlockListVerifier> blockVerifier_;
     std::string infoJson_;
     // The final file was found complete: it stays, and a stale data file is removed, not moved.
     bool keepFinalFile_ = false;

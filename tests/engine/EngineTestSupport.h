@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/LocalDeployment.h"
+#include "util/BlockList.h"
 
 class CDownloadTask;
 
@@ -49,6 +51,8 @@ public:
     std::string package;
     std::optional<Completion> completion;
     std::vector<std::int64_t> progress;
+    // Given to the tasks Add makes.
+    std::shared_ptr<const BlockList> blockList;
 };
 
 }  // namespace enginetests

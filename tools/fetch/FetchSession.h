@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "FetchOptions.h"
 #include "FollowingMd5.h"
+#include "util/BlockList.h"
 
 namespace fetch {
 
@@ -35,7 +37,7 @@ private:
     static void OnCompleted(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
     void Interrupt();
     // Tells the MD5 how far the data file is final: up to the task's lowest gap.
-    void AdvanceMd5() const;
+    void AdvanceMd5();
     void WaitForReportUpload();
     int Verdict(const std::string& hostPath) const;
     // An OUTPUT of the expected size whose MD5 differs would pass for a finished download
@@ -43,7 +45,14 @@ private:
     bool SetAsideWrongOutput(const std::string& hostPath) const;
     void ExplainFileFault(const std::string& hostPath) const;
 
+    // The list --blocks names, read and checked against the size; false with the reason on stderr.
+    bool LoadBlockList();
+    // Says on stderr which sources were dropped for wrong bytes since the last call.
+    void ReportBadSources();
+
     Options options_;
+    std::shared_ptr<const BlockList> blockList_;
+    std::map<std::wstring, std::int64_t> reportedBadBlocks_;
     std::wstring systemPath_;
     std::unique_ptr<FollowingMd5> md5_;
     bool completed_ = false;
