@@ -221,7 +221,10 @@ TEST_F(UpdaterTest, ConfigurationFromTheFirstUrlLeadsToTheDownloadedPackage)
     ASSERT_FALSE(listener.progress.empty());
     EXPECT_EQ(listener.progress.back().first, static_cast<std::int64_t>(info.packageSize));
     EXPECT_EQ(deployment.Requests("update-https").size(), 1u);
-    EXPECT_TRUE(deployment.Requests("update").empty());
+    // The second configuration URL is not asked; the block list beside it is.
+    const auto update = deployment.Requests("update");
+    ASSERT_EQ(update.size(), 1u);
+    EXPECT_EQ(update[0]["path"].asString(), "/tvinstaller.blocks");
 }
 
 // The package waits for its block list; a list that is not the one the configuration signed
