@@ -61,12 +61,13 @@ void DASetDigestsCallback(DownloadDigestsCallback digests)
 
 bool DAAddDownloadTask(const wchar_t* url, const wchar_t* ipListText, const wchar_t* cdnHost, std::int64_t cdnMinSpeed,
                        const wchar_t* fullPath, const wchar_t* fileHash, std::int64_t fileSize, const char* infoJson,
-                       std::uintptr_t userData)
+                       std::uintptr_t userData, std::shared_ptr<const BlockList> blockList)
 {
     CDownloadTaskQueue* queue = CDownloadTaskQueue::Instance();
     queue->AddDownloadTask(OrEmpty(url), OrEmpty(ipListText), OrEmpty(cdnHost), cdnMinSpeed, OrEmpty(fullPath),
                            OrEmpty(fileHash), fileSize, infoJson != nullptr ? std::string(infoJson) : std::string(),
-                           userData, queue->EntryProgressCallback(), queue->EntryCompletionCallback());
+                           userData, queue->EntryProgressCallback(), queue->EntryCompletionCallback(),
+                           std::move(blockList));
     return true;
 }
 

@@ -139,6 +139,8 @@ bool CDownloadTask::StartTask()
         }
         gapList_.Clear();
         gapList_.AddRange(0, fileSize_ - 1);
+    } else if (blockVerifier_) {
+        CheckResumedBlocks();
     }
     StartDigests(DataPath());
     if (gapList_.IsClearUpTo(fileSize_ - 1)) {
@@ -408,10 +410,14 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
                 (end - start + 1) * 1000 / elapsedMs, std::numeric_limits<std::uint32_t>::max())));
         }
         gapList_.RemoveRange(start, end);
+        const std::wstring source = peer->GetSourceName();
         if (IsHttpPeer(peer)) {
-            log_->AddSourceBytes(peer->GetSourceName(), end - start + 1);
+            log_->AddSourceBytes(source, end - start + 1);
         } else {
             p2pBytes_ += end - start + 1;
+        }
+        if (blockVerifier_) {
+            CheckWrittenBlocks(source, start, end);
         }
         if (gapList_.IsClearUpTo(fileSize_ - 1)) {
             VN_INFO(L"download task completed 正常完成 %s p2p部分/总大小:%lld/%lld", FinalPath().c_str(), p2pBytes_,
@@ -597,7 +603,10 @@ void CDownloadTask::SaveTaskMeta()
     state.p2pBytes = p2pBytes_;
     state.carriedTimeMs = static_cast<std::uint32_t>(platform::GetTickCount() - startTick_) + carriedTime_;
     state.usedCdn = usedCdn_;
-    const RangeList missing = GetFreeRanges(false);
+    RangeList missing = GetFreeRanges(false);
+    if (blockVerifier_) {
+        blockVerifier_->AddUnverified(missing);
+    }
     for (const ByteRange& range : missing.Ranges()) {
         state.missing.push_back({range.start, range.end});
     }

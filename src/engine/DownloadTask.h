@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ProtoValue.h"
+#include "engine/BlockListVerifier.h"
 #include "engine/RangeList.h"
 #include "engine/TaskLog.h"
 #include "engine/TaskMetaFile.h"
@@ -63,6 +64,8 @@ public:
     static constexpr std::int32_t kCodeNoSource = 809;
     // The size given is not positive or above kMaxFileSize.
     static constexpr std::int32_t kCodeInvalidSize = 810;
+    // A source's failure code (its "源失败" record) when a block it wrote failed its hash.
+    static constexpr std::int32_t kCodeBadBlock = 811;
 
     CDownloadTask(const std::wstring& url, const std::wstring& ipListText, const std::wstring& cdnHost,
                   std::int64_t cdnMinSpeed, const std::wstring& fullPath, const std::wstring& fileHash,
@@ -80,6 +83,9 @@ public:
     // With a digests callback the task hashes the file as it arrives (ArrivalDigests).
     void SetDigestsCallback(DownloadDigestsCallback digests) { digestsCallback_ = digests; }
 
+    // Before StartTask: every block of the list is checked once written, and a source that
+    // wrote a wrong block is dropped (DownloadTaskBlocks.cpp).
+    void SetBlockList(std::shared_ptr<const BlockList> list);
     bool StartTask();
     bool StopTask();
     // False when the task has had no peer for more than kNoPeerTimeoutMs.
@@ -162,6 +168,14 @@ private:
     void CheckSlowSources(std::int64_t downloaded);
     void OnSourceFailed(CDownloadPeer* peer, std::int32_t et, std::int32_t ec);
 
+    // Block checks (DownloadTaskBlocks.cpp). `source` wrote [start, end], just out of the gap
+    // list: a list block it completed that fails goes back to the gap list, and its one writer
+    // is dropped. May drop the peer that wrote the range.
+    void CheckWrittenBlocks(const std::wstring& source, std::int64_t start, std::int64_t end);
+    // On resume: written blocks that fail go back to the gap list.
+    void CheckResumedBlocks();
+    void DropSourceForBadBlock(const std::wstring& source);
+
     CRefPtr<TaskLog> log_;
     std::uintptr_t userData_ = 0;
     DownloadProgressCallback progressCallback_ = nullptr;
@@ -191,6 +205,7 @@ private:
     std::int64_t p2pBytes_ = 0;
     std::int32_t resultStatus_ = 0;
     CTaskMetaFile meta_;
+    std::unique_ptr<BlockListVerifier> blockVerifier_;
     std::string infoJson_;
     // The final file was found complete: it stays, and a stale data file is removed, not moved.
     bool keepFinalFile_ = false;

@@ -10,11 +10,13 @@ bool CDownloadTaskQueue::AddDownloadTask(const std::wstring& url, const std::wst
                                          const std::wstring& cdnHost, std::int64_t cdnMinSpeed,
                                          const std::wstring& fullPath, const std::wstring& fileHash,
                                          std::int64_t fileSize, const std::string& infoJson, std::uintptr_t userData,
-                                         DownloadProgressCallback progress, DownloadCompletionCallback completion)
+                                         DownloadProgressCallback progress, DownloadCompletionCallback completion,
+                                         std::shared_ptr<const BlockList> blockList)
 {
     auto* task = new CDownloadTask(url, ipListText, cdnHost, cdnMinSpeed, fullPath, fileHash, fileSize, infoJson);
     task->SetCallbacks(userData, progress, completion);
     task->SetDigestsCallback(digests_);
+    task->SetBlockList(std::move(blockList));
     if (FindTask(task->FinalPath()) != nullptr) {
         delete task;
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
     bool AddDownloadTask(const std::wstring& url, const std::wstring& ipListText, const std::wstring& cdnHost,
                          std::int64_t cdnMinSpeed, const std::wstring& fullPath, const std::wstring& fileHash,
                          std::int64_t fileSize, const std::string& infoJson, std::uintptr_t userData,
-                         DownloadProgressCallback progress, DownloadCompletionCallback completion);
+                         DownloadProgressCallback progress, DownloadCompletionCallback completion,
+                         std::shared_ptr<const BlockList> blockList = nullptr);
     // Stops the task of `fullPath` keeping its meta file, without callback or report. `url` is
     // not used.
     bool CancelDownloadFile(const std::wstring& url, const std::wstring& fullPath);

@@ -21,7 +21,11 @@ bool RangeList::AddRange(std::int64_t s, std::int64_t e)
         united.end = std::max(united.end, r.end);
         return true;
     });
-    ranges_.push_back(united);
+    // In order, so that the first range stays the lowest free one when a range comes back
+    // (a block that failed its hash).
+    ranges_.insert(std::upper_bound(ranges_.begin(), ranges_.end(), united,
+                                    [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; }),
+                   united);
     return true;
 }
 

@@ -18,7 +18,7 @@ struct ByteRange {
 class RangeList {
 public:
     // Refused (false) when s > e or one range already holds all of [s, e]. Otherwise every range
-    // sharing a byte with [s, e] is united with it and the union is appended.
+    // sharing a byte with [s, e] is united with it and the union is inserted in order of start.
     bool AddRange(std::int64_t s, std::int64_t e);
     // Cuts [s, e] out of every range, in list order. Returns whether anything changed.
     bool RemoveRange(std::int64_t s, std::int64_t e);

@@ -157,6 +157,20 @@ void TaskLog::AddSourceBytes(const std::wstring& sourceName, std::int64_t bytes)
     sourceBytes_[sourceName] += bytes;
 }
 
+void TaskLog::RecordBadBlock(const std::wstring& sourceName, std::size_t index, std::int64_t start, std::int64_t end,
+                             bool dropped)
+{
+    AddLoggedRecord(L"源数据错误", FormatW(L"源：%s的块%zu(%lld-%lld)校验失败,%s", sourceName.c_str(), index, start,
+                                           end, dropped ? L"停用该源" : L"重新下载"));
+}
+
+void TaskLog::AddSourceBadBlock(const std::wstring& sourceName)
+{
+    if (!sourceName.empty()) {
+        ++sourceBadBlocks_[sourceName];
+    }
+}
+
 void TaskLog::AddSourceTime(const std::wstring& sourceName, std::uint32_t& firstStartTick)
 {
     if (sourceName.empty()) {
@@ -193,6 +207,9 @@ void TaskLog::SaveTo(ProtoValue& record) const
     for (const auto& [name, time] : sourceTime_) {
         log[L"it"][name] = time;
     }
+    for (const auto& [name, count] : sourceBadBlocks_) {
+        log[L"bb"][name] = count;
+    }
 }
 
 void TaskLog::LoadFrom(const ProtoValue& record)
@@ -217,6 +234,7 @@ void TaskLog::LoadFrom(const ProtoValue& record)
     }
     LoadCounters(log.get(L"ws"), sourceBytes_);
     LoadCounters(log.get(L"it"), sourceTime_);
+    LoadCounters(log.get(L"bb"), sourceBadBlocks_);
 }
 
 void TaskLog::WriteStatistics(const Statistics& statistics)
@@ -228,6 +246,10 @@ void TaskLog::WriteStatistics(const Statistics& statistics)
         statistics.elapsedMs > 0 ? statistics.downloadSize * 1000 / statistics.elapsedMs : std::int64_t{0};
     report_[L"status"] = statistics.status;
     report_[L"is_cdn"] = statistics.usedCdn ? 1 : 0;
+    // Only a download that met a lying source carries the field.
+    for (const auto& [name, count] : sourceBadBlocks_) {
+        report_[L"bad_blocks"][name] = count;
+    }
 }
 
 ProtoValue TaskLog::SpeedAnalysis() const

@@ -75,9 +75,16 @@ public:
     void RecordAddressChanged(const std::wstring& host, const std::wstring& oldIp, const std::wstring& newIp);
     void RecordRedirect(const std::wstring& logName, const std::wstring& location);
     void RecordRetry(const std::wstring& sourceName, std::int32_t times, std::int32_t et, std::int32_t ec);
+    // "源数据错误" (logged): block `index` of the block list, bytes [start, end], did not match
+    // its hash; `dropped`: its one writer, the source, is dropped for the rest of the task.
+    void RecordBadBlock(const std::wstring& sourceName, std::size_t index, std::int64_t start, std::int64_t end,
+                        bool dropped);
 
     // Counters per source name (a peer's GetSourceName()); an empty name counts nothing.
     void AddSourceBytes(const std::wstring& sourceName, std::int64_t bytes);
+    // A block of the source's failed its hash; the report carries the counts as "bad_blocks".
+    void AddSourceBadBlock(const std::wstring& sourceName);
+    const std::map<std::wstring, std::int64_t, Utf16Less>& SourceBadBlockCounts() const { return sourceBadBlocks_; }
     // Makes sure the source has a time entry; when `firstStartTick` is not 0 adds the time
     // since it and restarts it at now.
     void AddSourceTime(const std::wstring& sourceName, std::uint32_t& firstStartTick);
@@ -114,6 +121,7 @@ private:
     std::vector<NetDiagnosis> diagnoses_;
     std::map<std::wstring, std::int64_t, Utf16Less> sourceBytes_;
     std::map<std::wstring, std::int64_t, Utf16Less> sourceTime_;
+    std::map<std::wstring, std::int64_t, Utf16Less> sourceBadBlocks_;
     bool noUpload_ = false;
     bool finished_ = false;
     ProtoValue report_;

@@ -92,6 +92,14 @@ std::wstring ConfigurationValues::Problem(bool sha256Required) const
             return L"murl " + problem;
         }
     }
+    if (!blockList.empty() || !blockListSha256.empty()) {
+        if (const std::wstring problem = UrlProblem(blockList); !problem.empty()) {
+            return L"BlockList " + problem;
+        }
+        if (!IsHexOfLength(blockListSha256, 64)) {
+            return L"BlockListSha256 is missing or not 64 hexadecimal digits";
+        }
+    }
     if (HasControlCharacter(thirdCdnHost) || thirdCdnHost.find_first_of(L"/\\@ ") != std::wstring::npos) {
         return L"ThirdCDNHost is not a host name";
     }

@@ -25,6 +25,9 @@ struct ConfigurationValues {
     std::wstring thirdCdnHost;
     std::wstring thirdCdnMinSpeed;
     std::wstring sslUrl;
+    // The package's block list and the SHA-256 of the list itself; both or neither.
+    std::wstring blockList;
+    std::wstring blockListSha256;
 
     // Empty when every value can be used, else what is wrong, in words for the log and the user.
     // A signed answer must name the package's SHA-256 as well: MD5 alone can be matched by a

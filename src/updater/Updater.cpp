@@ -64,12 +64,15 @@ std::wstring ReadInstallValue(const std::wstring& file, const wchar_t* key, cons
 Updater::Updater(std::wstring installDir, IGameEventListener* listener)
     : configUrls_(DeploymentData::Current().Servers().configUrls),
       command_(std::make_unique<CHttpCommand>()),
+      blockListCommand_(std::make_unique<CHttpCommand>()),
       installDir_(std::move(installDir)),
       listener_(listener),
       extraData_(ExtraData()),
       verifier_(PublisherKeySet::BuiltIn())
 {
     command_->SetAnswerCheck(kMaxAnswerBytes, [this](const std::string& answer) { return AcceptAnswer(answer); });
+    blockListCommand_->SetAnswerCheck(static_cast<std::uint32_t>(BlockList::kMaxTextSize),
+                                      [this](const std::string& answer) { return AcceptBlockList(answer); });
 }
 
 Updater::~Updater() = default;
@@ -107,6 +110,7 @@ void Updater::FetchNext()
 void Updater::Shutdown()
 {
     command_->Reset();
+    blockListCommand_->Reset();
     DACancelDownloadFile(url_.c_str(), targetPath_.c_str());
     downloading_ = false;
     configUrls_.clear();
@@ -151,7 +155,9 @@ platform::LRESULT Updater::WindowProc(platform::HWND window, platform::UINT mess
     case kMsgDownloadDone:
         updater->OnDownloadDone(static_cast<std::int32_t>(wParam), static_cast<std::int32_t>(lParam));
         return 0;
-    case kMsgDownloadDone + 1:
+    case kMsgBlockListResult:
+        updater->OnBlockListResponse(static_cast<std::int32_t>(wParam), static_cast<std::int32_t>(lParam));
+        return 0;
     case kMsgDownloadDone + 2:
     case kMsgDownloadDone + 3:
     case kMsgDownloadDone + 4:
@@ -179,10 +185,47 @@ void Updater::OnConfigResponse(std::int32_t et, std::int32_t ec)
         FetchNext();
         return;
     }
+    if (et == 0 && !values_.blockList.empty()) {
+        // The package waits for its list: a download that began without it would trust
+        // whatever the first sources send.
+        blockListCommand_->Get(values_.blockList, messageWindow_, &Updater::OnBlockListAnswer);
+        return;
+    }
     if (et == 0) {
         StartPackageDownload(L".tmp", et, ec);
     }
     listener_->OnConfigResult(et, ec, values_.version, values_.md5);
+}
+
+void Updater::OnBlockListAnswer(void* userData, const std::string&, std::int32_t et, std::int32_t ec)
+{
+    const auto window = static_cast<platform::HWND>(userData);
+    if (FromWindow(window) == nullptr) {
+        return;
+    }
+    PostOrLog(window, kMsgBlockListResult, static_cast<platform::WPARAM>(et), static_cast<platform::LPARAM>(ec));
+}
+
+void Updater::OnBlockListResponse(std::int32_t et, std::int32_t ec)
+{
+    blockListCommand_->Reset();
+    if (et == 0) {
+        StartPackageDownload(L".tmp", et, ec);
+    }
+    listener_->OnConfigResult(et, ec, values_.version, values_.md5);
+}
+
+bool Updater::AcceptBlockList(const std::string& answer)
+{
+    std::wstring problem;
+    auto list = BlockList::Parse(answer, WideToUtf8(values_.blockListSha256), values_.PackageSize(), problem);
+    if (!list) {
+        refusal_ = problem;
+        LogFailure(__LINE__, L"[UM]block list refused: " + problem, L"[UM]blocks refused: " + problem);
+        return false;
+    }
+    blockList_ = std::make_shared<const BlockList>(std::move(*list));
+    return true;
 }
 
 bool Updater::AcceptAnswer(const std::string& answer)
@@ -284,6 +327,8 @@ std::wstring Updater::ReadValuesThroughFile(const std::wstring& text, Configurat
     values.thirdCdnHost = ReadInstallValue(path, L"ThirdCDNHost");
     values.thirdCdnMinSpeed = ReadInstallValue(path, L"ThirdCDNMinSpeed", L"0");
     values.sslUrl = ReadInstallValue(path, L"SSLUrl");
+    values.blockList = ReadInstallValue(path, L"BlockList");
+    values.blockListSha256 = ReadInstallValue(path, L"BlockListSha256");
     FileUtils::DeleteFileIfExists(path);
     return std::wstring();
 }
@@ -306,7 +351,7 @@ bool Updater::StartPackageDownload(const std::wstring& suffix, std::int32_t& et,
     DAAddDownloadTask(url_.c_str(), SpareAddressTable::GetInstance()->SpareAddresses().c_str(),
                       values_.thirdCdnHost.c_str(), ToInt64(values_.thirdCdnMinSpeed), targetPath_.c_str(),
                       values_.md5.c_str(), values_.PackageSize(), extraData_.c_str(),
-                      reinterpret_cast<std::uintptr_t>(messageWindow_));
+                      reinterpret_cast<std::uintptr_t>(messageWindow_), blockList_);
     return true;
 }
 

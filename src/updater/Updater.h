@@ -10,13 +10,16 @@
 #include "platform/WindowTypes.h"
 #include "updater/ConfigurationValues.h"
 #include "util/AnswerVerifier.h"
+#include "util/BlockList.h"
 
 class CHttpCommand;
 class IGameEventListener;
 
 // Turns an install directory into a downloaded package: fetches the install configuration
 // from the first configuration URL that answers, reads the package's URL, size, MD5, version
-// and CDN settings from it, and hands the download to the engine. Results reach the listener.
+// and CDN settings from it, fetches the package's block list when it names one (refusing one
+// that does not match BlockListSha256 or Size, as a refused configuration), and hands the
+// download to the engine. Results reach the listener.
 //
 // One per download attempt, owned by the installer window, which calls Shutdown before
 // deleting it. Main thread only: the request's and the engine's callbacks only store what they
@@ -26,6 +29,7 @@ public:
     static constexpr platform::UINT kMsgConfigResult = 1024 + 1000;
     static constexpr platform::UINT kMsgProgress = 1024 + 1001;
     static constexpr platform::UINT kMsgDownloadDone = 1024 + 1002;
+    static constexpr platform::UINT kMsgBlockListResult = kMsgDownloadDone + 1;
     // A configuration is a few hundred bytes; an answer past this is no configuration.
     static constexpr std::uint32_t kMaxAnswerBytes = 65536;
 
@@ -58,6 +62,7 @@ private:
                                                  platform::LPARAM lParam);
     static Updater* FromWindow(platform::HWND window);
     static void OnConfigAnswer(void* userData, const std::string& response, std::int32_t et, std::int32_t ec);
+    static void OnBlockListAnswer(void* userData, const std::string& response, std::int32_t et, std::int32_t ec);
     static void OnDownloadProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded,
                                    std::uint32_t speed);
     static void OnDownloadCompletion(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
@@ -65,11 +70,15 @@ private:
                           platform::LPARAM lParam);
 
     void OnConfigResponse(std::int32_t et, std::int32_t ec);
+    // The configuration named a block list: the package download starts once it is accepted.
+    void OnBlockListResponse(std::int32_t et, std::int32_t ec);
     void OnProgressMessage();
     void OnDownloadDone(std::int32_t et, std::int32_t ec);
     // The command's judgement of an answer: true when its values are read and usable. A refused
     // answer fails like an unreachable server, so the other paths are still tried.
     bool AcceptAnswer(const std::string& answer);
+    // The block list command's judgement: the list matches BlockListSha256 and covers Size.
+    bool AcceptBlockList(const std::string& answer);
     // Empty when `values` could be read from the answer and can be used, else why not.
     std::wstring ReadConfiguration(const std::string& answer, ConfigurationValues& values) const;
     std::wstring ReadValuesThroughFile(const std::wstring& text, ConfigurationValues& values) const;
@@ -85,6 +94,8 @@ private:
     std::vector<std::wstring> configUrls_;
     int nextUrlIndex_ = 0;
     std::unique_ptr<CHttpCommand> command_;
+    std::unique_ptr<CHttpCommand> blockListCommand_;
+    std::shared_ptr<const BlockList> blockList_;
     bool downloading_ = false;
     std::wstring installDir_;
     std::wstring windowClassName_;

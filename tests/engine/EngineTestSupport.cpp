@@ -54,7 +54,8 @@ void EngineTest::Add(const std::string& name, const std::wstring& ips, const std
         },
         [](std::uintptr_t userData, std::int32_t et, std::int32_t ec) {
             reinterpret_cast<EngineTest*>(userData)->completion = Completion{et, ec};
-        });
+        },
+        blockList);
 }
 
 CDownloadTask* EngineTest::Task(const std::string& name) const

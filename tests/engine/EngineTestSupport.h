@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/LocalDeployment.h"
+#include "util/BlockList.h"
 #include "util/FileDigests.h"
 
 class CDownloadTask;
@@ -54,6 +56,8 @@ public:
     // Every task hashes its file as it arrives; the digests of the last one that ended well.
     std::optional<FileDigests> digests;
     std::vector<std::int64_t> progress;
+    // Given to the tasks Add makes.
+    std::shared_ptr<const BlockList> blockList;
 };
 
 }  // namespace enginetests

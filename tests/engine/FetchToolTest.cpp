@@ -10,6 +10,7 @@
 #include "engine/TaskMetaFile.h"
 #include "platform/Process.h"
 #include "support/TestHome.h"
+#include "util/BlockList.h"
 #include "util/MessageDigest.h"
 
 namespace enginetests {
@@ -185,6 +186,35 @@ TEST_F(FetchToolTest, KilledAndRestartedFetchResumesFetchingAgainAtMostTheBlocks
     EXPECT_EQ(FileMd5(HostPath("killed.bin")), deployment.Info().packageMd5);
     EXPECT_LE(ServedBytes(), package.size() + kills * CDownloadTask::kHttpBlockBytes);
     EXPECT_GT(std::stoll(PackageRequests("download").back()["range"].asString().substr(6)), 0);
+}
+
+// The only named source lies from its second block on: every run drops it, the CDN finishes,
+// and whenever a run is killed the meta file claims only right bytes, so no resume keeps one.
+TEST_F(FetchToolTest, KilledFetchWithALyingSourceNeverKeepsABadBlock)
+{
+    auto options = testsupport::LocalDeployment::TestOptions();
+    options.packageSize = 8ULL << 20;
+    StartDeployment(options);
+    const std::filesystem::path list = HostPath("package.blocks");
+    std::ofstream(list, std::ios::binary) << BlockList::Describe(package);
+    deployment.SetSwitch("download", R"({"lie": {"from": 1310720}, "rate_limit": 4000000})");
+    deployment.SetSwitch("cdn", R"({"rate_limit": 4000000})");
+    const auto arguments = Arguments("lied.bin", {"--blocks", list.string(), "--cdn", deployment.Info().cdnHost});
+    const int kills = 2;
+    for (int kill = 1; kill <= kills; ++kill) {
+        FetchRun run(arguments, "lied" + std::to_string(kill));
+        ASSERT_TRUE(deployment.WaitForRequestLog(
+            [this, kill](const auto&) { return PackageRequests("cdn").size() >= static_cast<std::size_t>(kill); }));
+        run.Kill();
+        EXPECT_EQ(run.Wait(), 137);
+        ExpectMetaClaimsOnlyWrittenBytes("lied.bin");
+    }
+    FetchRun last(arguments, "lied-last");
+    EXPECT_EQ(last.Wait(), 0) << last.Err();
+    EXPECT_NE(last.Err().find("source " + deployment.Info().address + " sent a block with wrong bytes"),
+              std::string::npos)
+        << last.Err();
+    EXPECT_EQ(FileMd5(HostPath("lied.bin")), deployment.Info().packageMd5);
 }
 
 TEST_F(FetchToolTest, InterruptCancelsKeepingTheResumeData)

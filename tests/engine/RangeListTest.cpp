@@ -16,7 +16,8 @@ TEST(RangeListTest, AddUnitesOverlapsOnlyAndRefusesWhatIsAlreadyHeld)
     EXPECT_FALSE(list.AddRange(5, 4));
     EXPECT_TRUE(list.AddRange(40, 49));
     EXPECT_TRUE(list.AddRange(5, 12));
-    EXPECT_EQ(list.Ranges(), (Ranges{{40, 49}, {0, 19}}));
+    // The union goes in order: the first range is the lowest one.
+    EXPECT_EQ(list.Ranges(), (Ranges{{0, 19}, {40, 49}}));
 }
 
 TEST(RangeListTest, RemoveCutsEveryRangeItTouches)

@@ -151,6 +151,10 @@ TEST_F(InstallerProgramTest, SilentFailuresNameTheirReasonAndRunAndRecordNothing
         {"collision twin",
          [](auto& options) {
              options.packageCollision = true;
+             // Without a block list, so that the whole-file SHA-256 is what refuses the twin
+             // (with one, every source is dropped at its first block).
+             options.configOverrides["BlockList"] = std::nullopt;
+             options.configOverrides["BlockListSha256"] = std::nullopt;
              for (const char* source : {"download", "download-https", "mirror1", "mirror2", "mirror3", "cdn"}) {
                  options.faults[source].packageTwin = true;
              }

@@ -221,7 +221,47 @@ TEST_F(UpdaterTest, ConfigurationFromTheFirstUrlLeadsToTheDownloadedPackage)
     ASSERT_FALSE(listener.progress.empty());
     EXPECT_EQ(listener.progress.back().first, static_cast<std::int64_t>(info.packageSize));
     EXPECT_EQ(deployment.Requests("update-https").size(), 1u);
-    EXPECT_TRUE(deployment.Requests("update").empty());
+    // The second configuration URL is not asked; the block list beside it is.
+    const auto update = deployment.Requests("update");
+    ASSERT_EQ(update.size(), 1u);
+    EXPECT_EQ(update[0]["path"].asString(), "/tvinstaller.blocks");
+}
+
+// The package waits for its block list; a list that is not the one the configuration signed
+// stops the download with the reason, and a mirror that lies costs a block, not the install.
+TEST_F(UpdaterTest, TheBlockListIsCheckedBeforeTheDownloadAndStopsALyingMirror)
+{
+    deployment::DeploymentOptions options = testsupport::LocalDeployment::TestOptions();
+    options.configOverrides["BlockListSha256"] = std::string(64, '0');
+    StartDeployment(options);
+    updater->FetchNext();
+    ASSERT_TRUE(PumpUntil([&] { return !listener.configs.empty(); }));
+    EXPECT_EQ(listener.configs[0].et, kResultUser);
+    EXPECT_EQ(listener.configs[0].ec, kUserAnswerRefused);
+    EXPECT_EQ(updater->Refusal(), L"the block list does not match BlockListSha256");
+    EXPECT_FALSE(listener.registered.has_value());
+    const auto update = deployment.Requests("update");
+    EXPECT_TRUE(std::any_of(update.begin(), update.end(),
+                            [](const auto& line) { return line["path"].asString() == "/tvinstaller.blocks"; }));
+    EXPECT_TRUE(deployment.Requests("download").empty());
+    updater->Shutdown();
+    updater.reset();
+    listener = RecordingListener();
+    deployment.Stop();
+
+    StartDeployment();
+    // Whichever spare addresses the engine picks, they lie.
+    for (const char* mirror : {"mirror1", "mirror2", "mirror3"}) {
+        deployment.SetSwitch(mirror, R"({"lie": {"every": 1}})");
+    }
+    updater->FetchNext();
+    ASSERT_TRUE(AwaitDownloadResult());
+    ASSERT_EQ(listener.configs.size(), 1u);
+    EXPECT_EQ(listener.configs[0].et, 0);
+    EXPECT_EQ(listener.downloads[0].et, 0);
+    EXPECT_EQ(listener.downloads[0].ec, 0);
+    EXPECT_EQ(deployment::Md5::Hex(testsupport::ReadFileBytes(InstallHostDir() / "tvinstaller.exe")),
+              deployment.Info().packageMd5);
 }
 
 // What the configuration says decides what the engine is given.
@@ -292,6 +332,8 @@ TEST_F(UpdaterTest, HostileConfigurationValuesRefuseTheAnswerBeforeAnythingIsMad
         {"Size", "0", L"Size \"0\" is not a size"},
         {"Size", "-5", L"Size \"-5\" is not a size"},
         {"Size", "70000000000", L"Size \"70000000000\" is not a size"},
+        {"BlockList", "file:///etc/passwd", L"BlockList is not an http or https URL"},
+        {"BlockListSha256", "abc", L"BlockListSha256 is missing or not 64 hexadecimal digits"},
     };
     fs::create_directories(testsupport::TestRoot() / "d");
     std::ofstream(testsupport::TestRoot() / "d" / "victim.tmp", std::ios::binary) << "someone's";

@@ -7,6 +7,8 @@
 #include "deployment/InstallConfig.h"
 #include "deployment/LogCollector.h"
 #include "deployment/LoopbackAddress.h"
+#include "deployment/LyingContent.h"
+#include "deployment/Md5.h"
 #include "deployment/PackageContent.h"
 #include "deployment/RequestLog.h"
 #include "deployment/SelfSignedCertificate.h"
@@ -33,6 +35,25 @@ namespace {
 constexpr int kIoThreads = 2;
 constexpr const char* kConfigPath = "/tvminiinstall.txt";
 constexpr const char* kPackagePath = "/tvinstaller.exe";
+constexpr const char* kBlockListPath = "/tvinstaller.blocks";
+constexpr std::uint64_t kListBlockSize = 1310720;
+
+// The package's block list: its block size, then the SHA-256 of each block.
+std::string BlockListOf(const Content& package)
+{
+    std::string list = std::to_string(kListBlockSize) + "\n";
+    for (std::uint64_t block = 0; block < package.Size(); block += kListBlockSize) {
+        Sha256 sha256;
+        const std::uint64_t end = std::min(block + kListBlockSize, package.Size());
+        for (std::uint64_t offset = block; offset < end;) {
+            const auto view = package.View(offset, static_cast<std::size_t>(end - offset));
+            sha256.Update(view);
+            offset += view.size();
+        }
+        list += sha256.HexDigest() + "\n";
+    }
+    return list;
+}
 
 // One block of the published MD5 collision pair ("a" or "b"): 128 bytes that, put before the
 // same bytes, make two files of one MD5 and size but different SHA-256.
@@ -172,6 +193,14 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     info.packageMd5 = package->Md5();
     info.packageSha256 = package->Sha256();
     info.packageExitCode = options.packageExitCode;
+    const auto blockList = std::make_shared<TextContent>(BlockListOf(*package));
+    // Beside the configuration: the list is fetched like it, before the package.
+    info.blockListUrl = info.sourceUrls["update"] + kBlockListPath;
+    info.blockListSha256 = [&] {
+        Sha256 sha256;
+        sha256.Update(blockList->Text());
+        return sha256.HexDigest();
+    }();
     info.version = options.version;
     info.cdnHost = std::string(hostnames::kCdn);
     info.cdnMinSpeed = options.cdnMinSpeed;
@@ -183,6 +212,8 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
     config.Set("Size", std::to_string(info.packageSize));
     config.Set("Md5", info.packageMd5);
     config.Set("Sha256", info.packageSha256);
+    config.Set("BlockList", info.blockListUrl);
+    config.Set("BlockListSha256", info.blockListSha256);
     config.Set("Version", info.version);
     config.Set("ThirdCDNHost", info.cdnHost);
     config.Set("ThirdCDNMinSpeed", std::to_string(info.cdnMinSpeed));
@@ -205,11 +236,14 @@ Deployment::Running::Running(const DeploymentOptions& options, DeploymentInfo& i
                                        }};
     serving->resources[kPackagePath] = {package, "application/octet-stream",
                                         [package, twin](const SourceFaults& faults) -> std::shared_ptr<const Content> {
-                                            if (faults.packageTwin) {
-                                                return twin;
+                                            const std::shared_ptr<const Content> served =
+                                                faults.packageTwin ? std::shared_ptr<const Content>(twin) : package;
+                                            if (faults.lie) {
+                                                return std::make_shared<LyingContent>(served, *faults.lie);
                                             }
-                                            return package;
+                                            return served;
                                         }};
+    serving->resources[kBlockListPath] = {blockList, "text/plain", nullptr};
 
     dnsServer = std::make_unique<DnsServer>(io, dnsAddress, options.dnsPort, MakeDnsTable(options, mainAddress),
                                             switches, *requestLog);

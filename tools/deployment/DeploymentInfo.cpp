@@ -43,6 +43,8 @@ Json::Value DeploymentInfo::ToJson() const
     package["size"] = Json::UInt64(packageSize);
     package["md5"] = packageMd5;
     package["sha256"] = packageSha256;
+    package["block_list_url"] = blockListUrl;
+    package["block_list_sha256"] = blockListSha256;
     package["version"] = version;
     if (packageExitCode) {
         package["exit_code"] = *packageExitCode;

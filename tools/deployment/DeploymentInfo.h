@@ -29,6 +29,8 @@ struct DeploymentInfo {
     std::uint64_t packageSize = 0;
     std::string packageMd5;
     std::string packageSha256;
+    std::string blockListUrl;     // the package's block list, as the configuration names it
+    std::string blockListSha256;
     std::optional<int> packageExitCode;  // set when the package was made to fail
     std::string version;
     std::string cdnHost;

@@ -44,7 +44,7 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
         json, "source switches",
         {"rate_limit", "source_rate_limit", "stall_after", "drop_after", "status", "redirect", "ignore_ranges",
          "length_delta", "range_shift", "range_extra", "interim_status", "lower_case_fields",
-         "config_answer", "config_size", "config_encoding", "no_length", "config_attack", "package_twin"});
+         "config_answer", "config_size", "config_encoding", "no_length", "config_attack", "package_twin", "lie"});
     SourceFaults faults;
     if (json.isMember("rate_limit")) {
         faults.rateLimit = ReadUnsigned(json, "rate_limit");
@@ -106,6 +106,19 @@ SourceFaults SourceFaults::FromJson(const Json::Value& json)
     if (json.isMember("package_twin")) {
         faults.packageTwin = ReadBool(json, "package_twin");
     }
+    if (json.isMember("lie")) {
+        const Json::Value& lie = json["lie"];
+        RequireObjectWithKeys(lie, "\"lie\"", {"from", "every"});
+        if (lie.isMember("from") == lie.isMember("every")) {
+            throw std::invalid_argument("\"lie\" takes one of \"from\" and \"every\"");
+        }
+        faults.lie = LieRule{};
+        if (lie.isMember("from")) {
+            faults.lie->from = ReadUnsigned(lie, "from");
+        } else {
+            faults.lie->every = ReadUnsignedInRange(lie, "every", 1, UINT32_MAX);
+        }
+    }
     return faults;
 }
 
@@ -165,6 +178,14 @@ Json::Value SourceFaults::ToJson() const
     }
     if (packageTwin) {
         json["package_twin"] = true;
+    }
+    if (lie) {
+        json["lie"] = Json::Value(Json::objectValue);
+        if (lie->every != 0) {
+            json["lie"]["every"] = Json::UInt64(lie->every);
+        } else {
+            json["lie"]["from"] = Json::UInt64(lie->from);
+        }
     }
     return json;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "deployment/LyingContent.h"
+
 namespace deployment {
 
 // How the configuration answer's bytes are written.
@@ -36,6 +38,8 @@ struct SourceFaults {
     // kConfigAttacks (see tools/README.md); empty: the honest answer.
     std::string configAttack;
     bool packageTwin = false;  // "package_twin": the package's collision twin (same MD5 and size)
+    // "lie": {"from": N} or {"every": N}: the package with wrong bytes of the right length.
+    std::optional<LieRule> lie;
 
     static constexpr const char* kConfigAttacks[] = {"tamper",  "strip_signature", "foreign_key",
                                                      "forged_key_id", "expired", "old_serial"};

@@ -37,7 +37,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     Options options;
     std::map<std::string, std::string*> texts = {
         {"--md5", &options.md5}, {"--sha256", &options.sha256},     {"--ips", &options.ips},         {"--cdn", &options.cdnHost},
-        {"--log-url", &options.logUrl}, {"--info", &options.info},
+        {"--log-url", &options.logUrl}, {"--info", &options.info},    {"--blocks", &options.blocksPath},
     };
     std::string sizeText;
     std::string minSpeedText;

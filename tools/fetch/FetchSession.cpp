@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "engine/DownloadEngine.h"
 #include "engine/DownloadLog.h"
 #include "engine/DownloadTask.h"
 #include "engine/DownloadTaskQueue.h"
+#include "engine/TaskLog.h"
 #include "http/HttpMgr.h"
 #include "http/HttpTransports.h"
 #include "platform/LastError.h"
@@ -53,10 +56,49 @@ void RunMessagesUntilQuit()
 
 }  // namespace
 
+void FetchSession::ReportBadSources()
+{
+    const CDownloadTask* task = CDownloadTaskQueue::Instance()->FindTask(systemPath_);
+    if (task == nullptr || !task->Log()) {
+        return;
+    }
+    for (const auto& [source, count] : task->Log()->SourceBadBlockCounts()) {
+        std::int64_t& reported = reportedBadBlocks_[source];
+        if (count == reported) {
+            continue;
+        }
+        std::fprintf(stderr, "vnmini-fetch: source %s sent a block with wrong bytes (%lld so far): dropped\n",
+                     WideToUtf8(source).c_str(), static_cast<long long>(count));
+        reported = count;
+    }
+}
+
+bool FetchSession::LoadBlockList()
+{
+    if (options_.blocksPath.empty()) {
+        return true;
+    }
+    std::ifstream file(options_.blocksPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file) {
+        std::fprintf(stderr, "vnmini-fetch: cannot read the block list %s\n", options_.blocksPath.c_str());
+        return false;
+    }
+    std::wstring problem;
+    auto list = BlockList::Parse(text, "", options_.size, problem);
+    if (!list) {
+        std::fprintf(stderr, "vnmini-fetch: %s: %s\n", options_.blocksPath.c_str(), WideToUtf8(problem).c_str());
+        return false;
+    }
+    blockList_ = std::make_shared<const BlockList>(std::move(*list));
+    return true;
+}
+
 void FetchSession::OnProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded,
                               std::uint32_t speed)
 {
-    const auto* self = reinterpret_cast<const FetchSession*>(userData);
+    auto* self = reinterpret_cast<FetchSession*>(userData);
+    self->ReportBadSources();
     const CDownloadTask* task = CDownloadTaskQueue::Instance()->FindTask(self->systemPath_);
     const auto sources = task != nullptr ? task->Peers().size() : 0;
     const int percent = total > 0 ? static_cast<int>(downloaded * 100 / total) : 0;
@@ -68,6 +110,7 @@ void FetchSession::OnProgress(std::uintptr_t userData, std::int64_t total, std::
 void FetchSession::OnCompleted(std::uintptr_t userData, std::int32_t et, std::int32_t ec)
 {
     auto* self = reinterpret_cast<FetchSession*>(userData);
+    self->ReportBadSources();
     self->completed_ = true;
     self->et_ = et;
     self->ec_ = ec;
@@ -197,6 +240,9 @@ int FetchSession::Run()
         std::fprintf(stderr, "vnmini-fetch: no drive holds %s (see VNMINI_DRIVES)\n", hostPath.c_str());
         return kExitUsage;
     }
+    if (!LoadBlockList()) {
+        return kExitUsage;
+    }
     if (!SetAsideWrongOutput(hostPath)) {
         return kExitFailed;
     }
@@ -213,7 +259,7 @@ int FetchSession::Run()
     DAAddDownloadTask(Utf8ToWide(options_.url).c_str(), Utf8ToWide(options_.ips).c_str(),
                       Utf8ToWide(options_.cdnHost).c_str(), options_.cdnMinSpeed, systemPath_.c_str(),
                       Utf8ToWide(options_.md5).c_str(), options_.size, options_.info.c_str(),
-                      reinterpret_cast<std::uintptr_t>(this));
+                      reinterpret_cast<std::uintptr_t>(this), blockList_);
     if (!completed_) {
         RunMessagesUntilQuit();
     }

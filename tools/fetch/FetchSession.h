@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "FetchOptions.h"
+#include "util/BlockList.h"
 #include "util/FileDigests.h"
 
 namespace fetch {
@@ -45,7 +48,14 @@ private:
     bool SetAsideWrongOutput(const std::string& hostPath) const;
     void ExplainFileFault(const std::string& hostPath) const;
 
+    // The list --blocks names, read and checked against the size; false with the reason on stderr.
+    bool LoadBlockList();
+    // Says on stderr which sources were dropped for wrong bytes since the last call.
+    void ReportBadSources();
+
     Options options_;
+    std::shared_ptr<const BlockList> blockList_;
+    std::map<std::wstring, std::int64_t> reportedBadBlocks_;
     std::wstring systemPath_;
     // Computed by the engine while the file downloaded.
     std::optional<FileDigests> digests_;
