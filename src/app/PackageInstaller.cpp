@@ -94,8 +94,7 @@ void PackageInstaller::Run(const PackageInstallJob& wanted, IPackageInstallObser
 
 std::wstring PackageInstaller::PackageCommandLine(const std::wstring& packagePath, const std::wstring& installDir)
 {
-    return FormatW(L"\"%s\" /S \"/unpack=%s\" /launch=off", packagePath.c_str(),
-                   FileUtils::CanonicalPath(installDir).c_str());
+    return FormatW(L"\"%s\" /S \"/unpack=%s\" /launch=off", packagePath.c_str(), installDir.c_str());
 }
 
 bool PackageInstaller::InstallPackage(const PackageInstallJob& job, IPackageInstallObserver& observer)
@@ -129,7 +128,7 @@ bool PackageInstaller::ReplacesDetectedLauncher(const PackageInstallJob& job)
     if (!job.launcherInstalled) {
         return false;
     }
-    const std::wstring target = FileUtils::CanonicalPath(job.installDir);
+    const std::wstring& target = job.installDir;
     if (job.detectedLauncherDir.empty() ||
         !platform::EqualIgnoringCase(target, FileUtils::CanonicalPath(job.detectedLauncherDir)) ||
         !platform::PathFileExists(FileUtils::PathAppend(target, launcher::kLauncherExe))) {

@@ -66,9 +66,6 @@ public:
     static constexpr int kMaxProcessEndAttempts = 50;
 
     static void Run(const PackageInstallJob& job, IPackageInstallObserver& observer);
-    // The package's command line: its quoted path and the canonical install directory, without
-    // a trailing separator (which would escape the closing quote).
-    static std::wstring PackageCommandLine(const std::wstring& packagePath, const std::wstring& installDir);
     // False (and the last error) when no thread could start. The thread keeps the observer alive
     // until it ends, so the window may go away while a package still runs.
     static bool Start(const PackageInstallJob& job, std::shared_ptr<IPackageInstallObserver> observer);
@@ -78,6 +75,9 @@ public:
     static std::wstring LauncherCommandLine(const std::wstring& launcherExe, int gameId);
 
 private:
+    // The package's command line: its quoted path and the install directory, which Run has made
+    // canonical, so without a trailing separator (which would escape the closing quote).
+    static std::wstring PackageCommandLine(const std::wstring& packagePath, const std::wstring& installDir);
     static bool PackageMatches(const PackageInstallJob& job);
     // True when `job` replaces the detected launcher in its own directory, which still holds it.
     static bool ReplacesDetectedLauncher(const PackageInstallJob& job);

@@ -96,13 +96,7 @@ TEST_F(BlockListTaskTest, ALiarThatIsTheOnlySourceHandsOverToTheCdn)
 TEST_F(BlockListTaskTest, TheMetaFileNeverClaimsABlockNotVerified)
 {
     StartWithList();
-    platform::FreezeTickCount(5000000);
-    deployment.SetSwitch("download", R"({"stall_after": 500000})");
-    Add("stalled.bin");
-    ASSERT_TRUE(PumpUntil([this] {
-        return testsupport::ReadFileBytes(HostPath("stalled.bin.tvdt")).compare(0, 500000, package, 0, 500000) == 0;
-    }));
-    CDownloadTaskQueue::Instance()->CancelDownloadFile(L"", SystemPath("stalled.bin"));
+    CancelAfterStalledBytes("stalled.bin", 500000);
     const auto missing = SavedMissing("stalled.bin");
     ASSERT_FALSE(missing.empty());
     EXPECT_EQ(missing.front().start, 0);

@@ -294,14 +294,7 @@ TEST_F(DownloadTaskTest, DataFileLockedByAnotherDownloadIsLeftAlone)
 TEST_F(DownloadTaskTest, CancelRecordsEveryWrittenByteAsDownloaded)
 {
     StartDeployment();
-    // A frozen count lets only the first notice of the burst out.
-    platform::FreezeTickCount(5000000);
-    deployment.SetSwitch("download", R"({"stall_after": 500000})");
-    Add("cancelled.bin");
-    ASSERT_TRUE(PumpUntil([this] {
-        return testsupport::ReadFileBytes(HostPath("cancelled.bin.tvdt")).compare(0, 500000, package, 0, 500000) == 0;
-    }));
-    CDownloadTaskQueue::Instance()->CancelDownloadFile(L"", SystemPath("cancelled.bin"));
+    CancelAfterStalledBytes("cancelled.bin", 500000);
 
     const std::string md5 = deployment.Info().packageMd5;
     CTaskMetaFile meta;

@@ -63,6 +63,17 @@ CDownloadTask* EngineTest::Task(const std::string& name) const
     return CDownloadTaskQueue::Instance()->FindTask(SystemPath(name));
 }
 
+void EngineTest::CancelAfterStalledBytes(const std::string& name, std::uint64_t bytes)
+{
+    platform::FreezeTickCount(5000000);
+    deployment.SetSwitch("download", R"({"stall_after": )" + std::to_string(bytes) + "}");
+    Add(name);
+    ASSERT_TRUE(PumpUntil([&] {
+        return testsupport::ReadFileBytes(HostPath(name + ".tvdt")).compare(0, bytes, package, 0, bytes) == 0;
+    }));
+    CDownloadTaskQueue::Instance()->CancelDownloadFile(L"", SystemPath(name));
+}
+
 bool EngineTest::PumpUntil(const std::function<bool()>& done)
 {
     return testsupport::PumpMessagesUntil(done, std::chrono::seconds(60), [] {

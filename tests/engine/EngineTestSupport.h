@@ -37,6 +37,10 @@ public:
     // Runs messages and due retries until the task completed (true) or 60 s passed.
     bool AwaitCompletion();
     bool PumpUntil(const std::function<bool()>& done);
+    // Adds the task on a frozen tick count (so only the first progress notice of the burst goes
+    // out), lets the download host stall after `bytes`, waits until they are in the data file and
+    // cancels the task: what it saved must still claim what it should.
+    void CancelAfterStalledBytes(const std::string& name, std::uint64_t bytes);
 
     static std::wstring SystemPath(const std::string& name);
     static std::filesystem::path HostPath(const std::string& name);
