@@ -87,18 +87,9 @@ std::optional<std::string> DriveTable::RootOf(wchar_t letter) const
     return found->second;
 }
 
-std::optional<std::string> DriveTable::ToHostPath(std::wstring_view systemPath) const
+std::optional<std::vector<std::wstring_view>> DriveTable::ResolveComponents(std::wstring_view rest,
+                                                                          bool (*accept)(std::wstring_view))
 {
-    if (systemPath.size() < 2 || systemPath[1] != L':' || !IsDriveLetter(systemPath[0])) {
-        SetLastError(kErrorPathNotFound);
-        return std::nullopt;
-    }
-    const auto root = RootOf(systemPath[0]);
-    const std::wstring_view rest = systemPath.substr(2);
-    if (!root || (!rest.empty() && !IsSeparator(rest.front()))) {
-        SetLastError(kErrorPathNotFound);
-        return std::nullopt;
-    }
     std::vector<std::wstring_view> components;
     std::size_t start = 0;
     while (start < rest.size()) {
@@ -117,14 +108,33 @@ std::optional<std::string> DriveTable::ToHostPath(std::wstring_view systemPath) 
             }
             continue;
         }
-        if (!IsValidComponent(component)) {
-            SetLastError(kErrorInvalidName);
+        if (accept != nullptr && !accept(component)) {
             return std::nullopt;
         }
         components.push_back(component);
     }
+    return components;
+}
+
+std::optional<std::string> DriveTable::ToHostPath(std::wstring_view systemPath) const
+{
+    if (systemPath.size() < 2 || systemPath[1] != L':' || !IsDriveLetter(systemPath[0])) {
+        SetLastError(kErrorPathNotFound);
+        return std::nullopt;
+    }
+    const auto root = RootOf(systemPath[0]);
+    const std::wstring_view rest = systemPath.substr(2);
+    if (!root || (!rest.empty() && !IsSeparator(rest.front()))) {
+        SetLastError(kErrorPathNotFound);
+        return std::nullopt;
+    }
+    const auto components = ResolveComponents(rest, &IsValidComponent);
+    if (!components) {
+        SetLastError(kErrorInvalidName);
+        return std::nullopt;
+    }
     std::string host = *root;
-    for (const auto component : components) {
+    for (const auto component : *components) {
         if (host.back() != '/') {
             host += '/';
         }

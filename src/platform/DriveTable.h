@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +23,12 @@ public:
     // ever leaving the drive, as Windows does. Fails with the last error set: 3 for a relative
     // path, a network path or an unknown drive; 123 for a name Windows rejects.
     std::optional<std::string> ToHostPath(std::wstring_view systemPath) const;
+    // The components that the part of a path below its drive ("\a\.\b\..\c") names, as
+    // ToHostPath resolves them: empty ones and "." dropped, ".." taking away the one before but
+    // never leaving the drive. Nothing when `accept` refuses a named component (".." too refers
+    // to one that was named).
+    static std::optional<std::vector<std::wstring_view>> ResolveComponents(
+        std::wstring_view rest, bool (*accept)(std::wstring_view component) = nullptr);
 
     // A host path shown under the drive whose root is its longest prefix ("C:\x", "Z:\").
     // Fails with 3 when no drive holds it.

@@ -1,10 +1,10 @@
 #include "util/FileUtils.h"
 
 #include <filesystem>
-#include <vector>
 
 #include "core/CoreLogHook.h"
 #include "platform/CurrentThread.h"
+#include "platform/DriveTable.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/FindFiles.h"
@@ -195,21 +195,11 @@ std::wstring CanonicalPath(const std::wstring& path)
     if (firstSeparator == std::wstring::npos) {
         return canonical;
     }
-    std::vector<std::wstring> components;
-    for (const std::wstring& component : Split(normalized.substr(firstSeparator + 1), L"\\")) {
-        if (component.empty() || component == L".") {
-            continue;
-        }
-        if (component == L"..") {
-            if (!components.empty()) {
-                components.pop_back();
-            }
-            continue;
-        }
-        components.push_back(component);
-    }
-    for (const std::wstring& component : components) {
-        canonical += L"\\" + component;
+    const auto components =
+        platform::DriveTable::ResolveComponents(std::wstring_view(normalized).substr(firstSeparator));
+    for (const std::wstring_view component : *components) {
+        canonical += L"\\";
+        canonical += component;
     }
     return canonical;
 }
