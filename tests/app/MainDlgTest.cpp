@@ -500,6 +500,38 @@ TEST_F(MainDlgTest, DamagedPackageOffersAnotherDownloadOrQuits)
     EXPECT_EQ(served, 2 * deployment.Info().packageSize);
 }
 
+// Spare addresses that answer every range with the right length and wrong bytes cost a block
+// each, not the install: without the block list the whole-file check would offer "download
+// again" and the same mirrors would take part again, round after round.
+TEST_F(MainDlgTest, LyingMirrorsAreDroppedAndTheInstallCompletes)
+{
+    StartDeployment();
+    for (const char* mirror : {"mirror1", "mirror2", "mirror3"}) {
+        deployment.SetSwitch(mirror, R"({"lie": {"every": 1}})");
+    }
+    OpenWindow();
+    PromptAnswerer answerer(*window);
+    answerer.Queue(L"btn_cancel");
+    Click(L"btn_install");
+    ASSERT_TRUE(PumpUntil([&] { return WindowClosed(); }));
+
+    EXPECT_TRUE(answerer.seen.empty()) << platform::WideToUtf8(answerer.seen[0].text);
+    EXPECT_TRUE(window->Outcome().succeeded);
+    EXPECT_EQ(LauncherRuns().size(), 1u);
+    std::uint64_t served = 0;
+    std::uint64_t fromMirrors = 0;
+    for (const Json::Value& request : deployment.RequestLog()) {
+        if (request["path"].asString() != "/tvinstaller.exe") {
+            continue;
+        }
+        served += request["bytes"].asUInt64();
+        fromMirrors += request["source"].asString().rfind("mirror", 0) == 0 ? request["bytes"].asUInt64() : 0;
+    }
+    EXPECT_GT(fromMirrors, 0u) << "the mirrors took part";
+    constexpr std::uint64_t kBlock = 1310720;
+    EXPECT_LE(served, deployment.Info().packageSize + 3 * kBlock) << "at most a block per lying mirror again";
+}
+
 // A package that fails is no install: the window says so and offers to install again; an answer
 // that cannot be verified on any path is said as such, not as a network outage.
 TEST_F(MainDlgTest, AFailedInstallAndAnUnverifiedConfigurationAreSaidAsSuch)
