@@ -433,8 +433,13 @@ measure_restart() {
     local pid=$!
     sleep 3
     kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    "${restart[@]}" >/dev/null 2>"$work/tool.err" || { echo "d $tool restart failed" >&2; tail -n 5 "$work/tool.err" >&2; }
+    local status=0
+    wait "$pid" 2>/dev/null || status=$?
+    if ((status == 0)); then
+        echo "d $tool: done before the kill, nothing to resume (the package is too small)" >&2
+    else
+        "${restart[@]}" >/dev/null 2>"$work/tool.err" || { echo "d $tool restart failed" >&2; tail -n 5 "$work/tool.err" >&2; }
+    fi
     local actual
     actual=$(md5sum "$work/out" 2>/dev/null | cut -d' ' -f1)
     clean_output
