@@ -300,7 +300,10 @@ std::int64_t CDownloadTask::BlockBytesFor(const CDownloadPeer* peer) const
     for (const auto& block : requestBlocks_) {
         left += block->Length() - static_cast<std::int64_t>(block->completed);
     }
-    const double share = static_cast<double>(left) * peer->BlockRate() / static_cast<double>(ratesSum);
+    // Half of its share: the runs end in ever smaller pieces that finish together, so that when
+    // the last byte comes little has been written ahead of the lowest running run (the digests
+    // reach those bytes only once it ends).
+    const double share = static_cast<double>(left) * peer->BlockRate() / static_cast<double>(ratesSum) / 2;
     return std::clamp(static_cast<std::int64_t>(share), kMinHttpBlockBytes, runBlocks * kHttpBlockBytes);
 }
 

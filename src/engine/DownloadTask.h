@@ -53,7 +53,7 @@ public:
     // About how long an HTTP peer's run lasts at its block rate: long enough that the wait for
     // the next request is a small part of it, short enough that a source that turns slow holds
     // little. A run never exceeds kMaxRunBlocks blocks.
-    static constexpr std::int64_t kRunMs = 250;
+    static constexpr std::int64_t kRunMs = 1000;
     static constexpr std::int64_t kMaxRunBlocks = 64;
     static constexpr std::int32_t kMaxPeers = 3;
     static constexpr std::uint32_t kNoPeerTimeoutMs = 10000;

@@ -54,15 +54,18 @@ public:
         platform::UseRealTickCount();
     }
 
-    // The download ended well, and the download host's second request was the run.
-    std::vector<Json::Value> ExpectRightPackageAfterARun(const std::string& name) const
+    // The download ended well, and the download host's second request was a run from the
+    // second block on, past `runEnd` (half of what was left: 2.7 blocks).
+    std::vector<Json::Value> ExpectRightPackageAfterARun(const std::string& name, std::int64_t runEnd) const
     {
         EXPECT_EQ(completion->ec, 0);
         ExpectRightPackage(name);
         const auto requests = PackageRequests("download");
-        EXPECT_EQ(requests.size(), 2u);
-        if (requests.size() == 2) {
-            EXPECT_EQ(requests[1]["range"].asString(), "bytes=1310720-" + std::to_string(package.size() - 1));
+        EXPECT_GE(requests.size(), 2u);
+        if (requests.size() >= 2) {
+            const std::string range = requests[1]["range"].asString();
+            EXPECT_EQ(range.substr(0, range.find('-')), "bytes=1310720") << range;
+            EXPECT_GT(std::stoll(range.substr(range.find('-') + 1)), runEnd) << range;
         }
         return requests;
     }
@@ -130,26 +133,26 @@ TEST_F(BlockListTaskTest, TheMetaFileNeverClaimsABlockNotVerified)
     EXPECT_EQ(missing.front().start, 0);
 }
 
-// The run stops in its fifth block: the three blocks before are complete, checked and saved
-// while the request still runs, and the written part of the fifth is not claimed.
+// The run stops in the file's fourth block: the two blocks before are complete, checked and
+// saved while the request still runs, and the written part of the fourth is not claimed.
 TEST_F(BlockListTaskTest, ARunOfBlocksCompletesEachBlockAsItsBytesPass)
 {
     StartWithList();
-    deployment.SetSwitch("download", R"({"rate_limit": 4000000, "stall_after": 4587520})");
+    deployment.SetSwitch("download", R"({"rate_limit": 4000000, "stall_after": 3276800})");
     AddWithARunAfterTheFirstBlock("run.bin");
     ASSERT_TRUE(PumpUntil([this] {
         return std::filesystem::exists(HostPath("run.bin.tvdt.tvmt")) &&
-               SavedMissing("run.bin").front().start >= 4 * kBlock;
+               SavedMissing("run.bin").front().start >= 3 * kBlock;
     }));
     // What a kill now would leave.
     const auto missing = SavedMissing("run.bin");
     ASSERT_EQ(missing.size(), 1u);
-    EXPECT_EQ(missing.front().start, 4 * kBlock);
+    EXPECT_EQ(missing.front().start, 3 * kBlock);
     EXPECT_EQ(missing.front().end, static_cast<std::int64_t>(package.size()) - 1);
 
     deployment.SetSwitch("download", "{}");
     ASSERT_TRUE(AwaitCompletion());
-    ExpectRightPackageAfterARun("run.bin");
+    ExpectRightPackageAfterARun("run.bin", 3 * kBlock + kBlock / 2);
     EXPECT_EQ(ServedBytes(), package.size());
 }
 
@@ -158,14 +161,14 @@ TEST_F(BlockListTaskTest, ARunOfBlocksCompletesEachBlockAsItsBytesPass)
 TEST_F(BlockListTaskTest, ALiarOnARunOfBlocksIsCutOffAtItsFirstBadBlock)
 {
     StartWithList();
-    deployment.SetSwitch("download", R"({"rate_limit": 4000000, "lie": {"from": 2621440}})");
+    deployment.SetSwitch("download", R"({"rate_limit": 4000000, "lie": {"from": 1310720}})");
     AddWithARunAfterTheFirstBlock("run-liar.bin", CdnHost());
     const CRefPtr<TaskLog> log = Task("run-liar.bin")->Log();
     ASSERT_TRUE(AwaitCompletion());
 
-    const auto requests = ExpectRightPackageAfterARun("run-liar.bin");
+    const auto requests = ExpectRightPackageAfterARun("run-liar.bin", 2 * kBlock + kBlock / 2);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_LT(requests[1]["bytes"].asInt64(), 3 * kBlock);
+    EXPECT_LT(requests[1]["bytes"].asInt64(), 2 * kBlock);
     EXPECT_LE(ServedBytes(), package.size() + 2 * kBlock);
     const std::string liar = deployment.Info().address;
     EXPECT_EQ(log->SourceBadBlockCounts().at(std::wstring(liar.begin(), liar.end())), 1);
