@@ -115,8 +115,8 @@ public:
     // The lowest free run of at most `mostBytes`.
     bool NextEmptyBlock(DownloadBlock& block, std::int64_t mostBytes) const;
     // How much `peer`'s next run should take: a full block before its first one completes,
-    // then whole blocks for about kRunMs at its block rate, and near the end its share of what
-    // is left by block rate, so that every source finishes at about the same time.
+    // then whole blocks for about kRunMs at its block rate, and near the end half of its share
+    // of what is left by block rate, so that every source finishes at about the same time.
     std::int64_t BlockBytesFor(const CDownloadPeer* peer) const;
     bool RemoveRequestBlock(std::int64_t start, std::int64_t end);
     std::int64_t GetDownloadedSize() const;
