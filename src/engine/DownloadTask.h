@@ -54,7 +54,7 @@ public:
     // the next request is a small part of it, short enough that a source that turns slow holds
     // little. A run never exceeds kMaxRunBlocks blocks.
     static constexpr std::int64_t kRunMs = 1000;
-    static constexpr std::int64_t kMaxRunBlocks = 64;
+    static constexpr std::int64_t kMaxRunBlocks = 16;
     static constexpr std::int32_t kMaxPeers = 3;
     static constexpr std::uint32_t kNoPeerTimeoutMs = 10000;
     static constexpr std::uint32_t kSlowSourcesMs = 20000;
