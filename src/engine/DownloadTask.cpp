@@ -272,16 +272,15 @@ std::int64_t CDownloadTask::GetDownloadedSize() const
     return fileSize_ - GetFreeRanges(false).CountUpTo(fileSize_ - 1);
 }
 
-bool CDownloadTask::NextEmptyBlock(DownloadBlock& block, bool isHttp) const
+bool CDownloadTask::NextEmptyBlock(DownloadBlock& block, std::int64_t mostBytes) const
 {
-    const std::int64_t blockBytes = isHttp ? kHttpBlockBytes : kOtherBlockBytes;
     const RangeList free = GetFreeRanges(true);
     if (free.Empty()) {
         return false;
     }
     const ByteRange& first = free.Ranges().front();
     block.start = first.start;
-    block.end = first.Length() > blockBytes ? first.start + blockBytes - 1 : first.end;
+    block.end = first.Length() > mostBytes ? first.start + mostBytes - 1 : first.end;
     return true;
 }
 
@@ -294,13 +293,18 @@ std::int64_t CDownloadTask::BlockBytesFor(const CDownloadPeer* peer) const
     if (peer->BlockRate() == 0 || ratesSum == 0) {
         return kHttpBlockBytes;
     }
+    const std::int64_t runBlocks =
+        std::clamp<std::int64_t>(peer->BlockRate() * kRunMs / 1000 / kHttpBlockBytes, 1, kMaxRunBlocks);
     // What the sources still have to fetch, and so about how long they need together.
     std::int64_t left = GetFreeRanges(true).CountUpTo(fileSize_ - 1);
     for (const auto& block : requestBlocks_) {
         left += block->Length() - static_cast<std::int64_t>(block->completed);
     }
-    const double share = static_cast<double>(left) * peer->BlockRate() / static_cast<double>(ratesSum);
-    return std::clamp(static_cast<std::int64_t>(share), kMinHttpBlockBytes, kHttpBlockBytes);
+    // Half of its share: the runs end in ever smaller pieces that finish together, so that when
+    // the last byte comes little has been written ahead of the lowest running run (the digests
+    // reach those bytes only once it ends).
+    const double share = static_cast<double>(left) * peer->BlockRate() / static_cast<double>(ratesSum) / 2;
+    return std::clamp(static_cast<std::int64_t>(share), kMinHttpBlockBytes, runBlocks * kHttpBlockBytes);
 }
 
 std::wstring CDownloadTask::PeerLabel(const CDownloadPeer* peer) const
@@ -319,13 +323,13 @@ bool CDownloadTask::DownloadNextEmptyBlock()
     CDownloadPeer* peer = idle->get();
     const std::wstring label = PeerLabel(peer);
     auto block = std::make_unique<DownloadBlock>();
-    if (!NextEmptyBlock(*block, IsHttpPeer(peer))) {
+    const bool http = IsHttpPeer(peer);
+    if (!NextEmptyBlock(*block, http ? BlockBytesFor(peer) : kOtherBlockBytes)) {
         VN_INFO(L"DownloadNextEmptyBlock %s 选取空白文件块失败  %s", peer->FullName().c_str(), DumpBlocks().c_str());
         return false;
     }
-    if (IsHttpPeer(peer)) {
-        block->end = std::min(block->end, block->start + BlockBytesFor(peer) - 1);
-    }
+    block->blockBytes = http ? kHttpBlockBytes : 0;
+    block->handedOutStart = block->start;
     block->handedOutTick = platform::GetTickCount();
     const std::int64_t start = block->start;
     const std::int64_t end = block->end;
@@ -395,6 +399,7 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
     const std::wstring label = PeerLabel(peer);
     const std::int64_t start = block->start;
     const std::int64_t end = block->end;
+    const std::int64_t handedOutStart = block->handedOutStart;
     const std::uint32_t elapsedMs = platform::GetTickCount() - block->handedOutTick;
     VN_INFO(L"%s code=%d:%d OnRangeCompleted task %s start:%lld size:%d", label.c_str(), et, ec, FinalPath().c_str(),
             start, static_cast<std::int32_t>(end - start + 1));
@@ -407,18 +412,9 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
     if (et == 0) {
         if (elapsedMs > 0) {
             peer->SetBlockRate(static_cast<std::uint32_t>(std::min<std::int64_t>(
-                (end - start + 1) * 1000 / elapsedMs, std::numeric_limits<std::uint32_t>::max())));
+                (end - handedOutStart + 1) * 1000 / elapsedMs, std::numeric_limits<std::uint32_t>::max())));
         }
-        gapList_.RemoveRange(start, end);
-        const std::wstring source = peer->GetSourceName();
-        if (IsHttpPeer(peer)) {
-            log_->AddSourceBytes(source, end - start + 1);
-        } else {
-            p2pBytes_ += end - start + 1;
-        }
-        if (blockVerifier_) {
-            CheckWrittenBlocks(source, start, end);
-        }
+        TakeWrittenRange(peer, start, end);
         if (gapList_.IsClearUpTo(fileSize_ - 1)) {
             VN_INFO(L"download task completed 正常完成 %s p2p部分/总大小:%lld/%lld", FinalPath().c_str(), p2pBytes_,
                     fileSize_);
@@ -439,6 +435,38 @@ void CDownloadTask::OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::
     if (et == 0) {
         SaveTaskMeta();
     }
+}
+
+bool CDownloadTask::TakeWrittenRange(CDownloadPeer* peer, std::int64_t start, std::int64_t end)
+{
+    gapList_.RemoveRange(start, end);
+    const std::wstring source = peer->GetSourceName();
+    if (IsHttpPeer(peer)) {
+        log_->AddSourceBytes(source, end - start + 1);
+    } else {
+        p2pBytes_ += end - start + 1;
+    }
+    return blockVerifier_ && CheckWrittenBlocks(source, start, end);
+}
+
+void CDownloadTask::OnLeadingBlocksWritten(CDownloadPeer* peer)
+{
+    DownloadBlock* block = FindPeer(peer) != peers_.end() ? peer->Block() : nullptr;
+    if (block == nullptr || !block->HasWrittenLeadingBlocks()) {
+        return;
+    }
+    const std::int64_t written = block->completed / block->blockBytes * block->blockBytes;
+    const std::int64_t start = block->start;
+    // The run goes on from the first block not yet written, as a block of its own would.
+    block->start += written;
+    block->completed -= static_cast<std::uint32_t>(written);
+    VN_INFO(L"%s blocks written %lld-%lld, run goes on to %lld", FinalPath().c_str(), start, start + written - 1,
+            block->end);
+    // A source dropped for a wrong block takes its run along: the rest goes to the others.
+    if (TakeWrittenRange(peer, start, start + written - 1)) {
+        DownloadNextEmptyBlock();
+    }
+    SaveTaskMeta();
 }
 
 void CDownloadTask::OnTaskCompleted(std::int32_t ec)

@@ -28,10 +28,12 @@ using DownloadCompletionCallback = void (*)(std::uintptr_t userData, std::int32_
 using DownloadDigestsCallback = void (*)(std::uintptr_t userData, const FileDigests& digests);
 
 // Downloads one file of known size from several sources at once. The file is cut into blocks;
-// each peer works on one block at a time and writes it straight into the data file
-// ("<final path>.tvdt") at the block's offset. The task keeps the gap list (the ranges not yet
-// downloaded), hands the lowest free block to the next idle peer, saves the meta file after
-// every completed block, reports progress once a second, and at the end moves the data file to
+// each peer works on one run of consecutive blocks at a time (one block, or as many as a fast
+// source fetches in about kRunMs, as one request) and writes it straight into the data file
+// ("<final path>.tvdt") at its offset. The task keeps the gap list (the ranges not yet
+// downloaded), hands the lowest free run to the next idle peer, completes each block of a run
+// as its bytes are written (gap list, block list check, meta file), reports progress once a
+// second, and at the end moves the data file to
 // the final path and calls the completion callback. Which sources it uses and when the CDN
 // source joins is the source policy (DownloadTaskSources.cpp).
 //
@@ -48,6 +50,11 @@ public:
     static constexpr std::int64_t kOtherBlockBytes = 262144;
     // The smallest block an HTTP peer is given while there is more to cut.
     static constexpr std::int64_t kMinHttpBlockBytes = 65536;
+    // About how long an HTTP peer's run lasts at its block rate: long enough that the wait for
+    // the next request is a small part of it, short enough that a source that turns slow holds
+    // little. A run never exceeds kMaxRunBlocks blocks.
+    static constexpr std::int64_t kRunMs = 1000;
+    static constexpr std::int64_t kMaxRunBlocks = 16;
     static constexpr std::int32_t kMaxPeers = 3;
     static constexpr std::uint32_t kNoPeerTimeoutMs = 10000;
     static constexpr std::uint32_t kSlowSourcesMs = 20000;
@@ -91,6 +98,8 @@ public:
     // False when the task has had no peer for more than kNoPeerTimeoutMs.
     bool Tick();
     void OnRangeCompleted(CDownloadPeer* peer, std::int32_t et, std::int32_t ec);
+    // The leading blocks of `peer`'s run are written: they complete while the request goes on.
+    void OnLeadingBlocksWritten(CDownloadPeer* peer);
     // Type 3 for a failure code, 0 (or the error of the final move) for success.
     void OnTaskCompleted(std::int32_t ec);
     void RecordPause();
@@ -103,8 +112,10 @@ public:
 
     bool DownloadNextEmptyBlock();
     bool AddPeer(CDownloadPeer* peer);
-    bool NextEmptyBlock(DownloadBlock& block, bool isHttp) const;
-    // How much of the next block `peer` should take: a full block, or near the end its share
+    // The lowest free run of at most `mostBytes`.
+    bool NextEmptyBlock(DownloadBlock& block, std::int64_t mostBytes) const;
+    // How much `peer`'s next run should take: a full block before its first one completes,
+    // then whole blocks for about kRunMs at its block rate, and near the end half of its share
     // of what is left by block rate, so that every source finishes at about the same time.
     std::int64_t BlockBytesFor(const CDownloadPeer* peer) const;
     bool RemoveRequestBlock(std::int64_t start, std::int64_t end);
@@ -155,6 +166,9 @@ private:
     void DropPeer(CDownloadPeer* peer);
     // An HTTP peer's working time since its last account goes to the task log.
     void AddSourceTime(CDownloadPeer* peer);
+    // [start, end], written by `peer`, leaves the gap list and is checked against the block
+    // list; true when that dropped a source (perhaps `peer`).
+    bool TakeWrittenRange(CDownloadPeer* peer, std::int64_t start, std::int64_t end);
     std::vector<std::unique_ptr<CDownloadPeer>>::iterator FindPeer(const CDownloadPeer* peer);
     std::wstring PeerLabel(const CDownloadPeer* peer) const;
     std::int32_t Percent(std::int64_t downloaded) const;
@@ -170,8 +184,8 @@ private:
 
     // Block checks (DownloadTaskBlocks.cpp). `source` wrote [start, end], just out of the gap
     // list: a list block it completed that fails goes back to the gap list, and its one writer
-    // is dropped. May drop the peer that wrote the range.
-    void CheckWrittenBlocks(const std::wstring& source, std::int64_t start, std::int64_t end);
+    // is dropped. May drop the peer that wrote the range; true when it dropped a source.
+    bool CheckWrittenBlocks(const std::wstring& source, std::int64_t start, std::int64_t end);
     // On resume: written blocks that fail go back to the gap list.
     void CheckResumedBlocks();
     void DropSourceForBadBlock(const std::wstring& source);

@@ -12,9 +12,10 @@ void CDownloadTask::SetBlockList(std::shared_ptr<const BlockList> list)
     blockVerifier_ = list ? std::make_unique<BlockListVerifier>(std::move(list)) : nullptr;
 }
 
-void CDownloadTask::CheckWrittenBlocks(const std::wstring& source, std::int64_t start, std::int64_t end)
+bool CDownloadTask::CheckWrittenBlocks(const std::wstring& source, std::int64_t start, std::int64_t end)
 {
     const auto bad = blockVerifier_->OnRangeWritten(start, end, source, gapList_, dataFile_);
+    bool dropped = false;
     for (const BlockListVerifier::BadBlock& block : bad) {
         gapList_.AddRange(block.start, block.end);
         // Bytes from two sources: either may have written the wrong ones, so neither is blamed.
@@ -25,8 +26,10 @@ void CDownloadTask::CheckWrittenBlocks(const std::wstring& source, std::int64_t 
         if (oneWriter) {
             log_->AddSourceBadBlock(block.writers.front());
             DropSourceForBadBlock(block.writers.front());
+            dropped = true;
         }
     }
+    return dropped;
 }
 
 void CDownloadTask::CheckResumedBlocks()

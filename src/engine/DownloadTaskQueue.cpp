@@ -64,7 +64,7 @@ void CDownloadTaskQueue::OnTimer()
 
 void CDownloadTaskQueue::OnEvent(std::int32_t id, std::int32_t a, std::int32_t b, ProtoValue& info)
 {
-    if (id < kEventBlockDone || id > kEventRetry) {
+    if (id < kEventBlockDone || id > kEventBlocksWritten) {
         return;
     }
     CDownloadPeer* peer = CDownloadPeer::FromEventInfo(info);
@@ -91,6 +91,9 @@ void CDownloadTaskQueue::OnEvent(std::int32_t id, std::int32_t a, std::int32_t b
         break;
     case kEventAddressChanged:
         task->OnSourceAddressChanged(peer, info.get(L"old_server_ip").string(), info.get(L"server_ip").string());
+        break;
+    case kEventBlocksWritten:
+        task->OnLeadingBlocksWritten(peer);
         break;
     case kEventRetry:
         task->OnSourceRetry(peer, static_cast<std::int32_t>(info.get(L"et").integer()),

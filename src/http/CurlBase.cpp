@@ -86,7 +86,9 @@ std::size_t CCurlBase::WriteCallback(char* data, std::size_t size, std::size_t c
         return 0;
     }
     self->pendingBytes_ += taken;
-    if (!self->notifyProgress_ || platform::GetTickCount() - self->lastNotifyTick_ <= kRecvProgressIntervalMs) {
+    const bool due = platform::GetTickCount() - self->lastNotifyTick_ > kRecvProgressIntervalMs ||
+                     self->pendingBytes_ >= kRecvProgressBytes;
+    if (!self->notifyProgress_ || !due) {
         return taken;
     }
     self->lastNotifyTick_ = platform::GetTickCount();

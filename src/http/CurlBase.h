@@ -22,6 +22,11 @@ public:
     CCurlBase& operator=(const CCurlBase&) = delete;
     virtual ~CCurlBase();
 
+    // A progress notice of received bytes goes out at most every 10 ms, or as soon as this many
+    // bytes wait: at loopback speed 10 ms are several download blocks, and the engine completes
+    // (and checks) each block of a longer request when a notice reports its last byte.
+    static constexpr std::uint64_t kRecvProgressBytes = 1 << 20;
+
     // curl's header, write and read functions; the user pointer is the request.
     static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* request);
     static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* request);

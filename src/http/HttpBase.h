@@ -50,7 +50,8 @@ public:
     virtual void Done(std::int32_t type, std::int32_t code) = 0;
     virtual void OnHeader(std::int32_t status, const ProtoValue& headers);
     virtual void OnData(std::int64_t bytes) { static_cast<void>(bytes); }
-    // A progress notice of received body bytes: counted, then handed to OnData.
+    // A progress notice of received body bytes: counted, then handed to OnData, which may
+    // destroy this request's owner (nothing touches it afterwards).
     void OnBodyProgress(std::uint32_t bytes);
 
     // Sent with the next attempt only.

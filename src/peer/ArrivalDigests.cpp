@@ -67,17 +67,29 @@ std::size_t ArrivalDigests::MostQueued() const
     return most;
 }
 
+bool ArrivalDigests::AnyWaitingWithABatch() const
+{
+    return std::any_of(lanes_.begin(), lanes_.end(),
+                       [](const auto& lane) { return lane->waiting && lane->queuedBytes >= kWakeBytes; });
+}
+
 void ArrivalDigests::Arrived(std::int64_t offset, const char* data, std::size_t count)
 {
     std::unique_lock lock(mutex_);
     if (stopping_ || finishing_) {
         return;
     }
+    const std::int64_t end = offset + static_cast<std::int64_t>(count);
+    const std::int64_t prefixBefore = prefixEnd_;
+    bool copied = false;
     if (offset == prefixEnd_ && !failed_) {
-        room_.wait(lock, [this, count] {
-            const std::size_t queued = MostQueued();
-            return stopping_ || failed_ || queued == 0 || queued + count <= kQueueBytes;
-        });
+        // Full: the sink waits until the slower digest has hashed half of the copies, rather
+        // than being woken for the room of every chunk.
+        if (MostQueued() > 0 && MostQueued() + count > kQueueBytes) {
+            // Whatever waits for fewer than a batch of copies must hash them now.
+            work_.notify_all();
+            room_.wait(lock, [this] { return stopping_ || failed_ || MostQueued() <= kQueueBytes / 2; });
+        }
         if (stopping_) {
             return;
         }
@@ -87,10 +99,19 @@ void ArrivalDigests::Arrived(std::int64_t offset, const char* data, std::size_t 
                 lane->queue.push_back(chunk);
                 lane->queuedBytes += count;
             }
+            copied = true;
         }
     }
-    rewritten_ = AddWritten(offset, offset + static_cast<std::int64_t>(count)) || rewritten_;
-    work_.notify_all();
+    rewritten_ = AddWritten(offset, end) || rewritten_;
+    // A digest waiting for bytes is woken for a batch of copies, not for every chunk: each wake
+    // is a context switch, and the transfer and the hashing share the cores. Bytes to read back
+    // from the file (the prefix moved past what was copied) wake it at once; Finish wakes it
+    // for whatever is left.
+    const bool batch = copied && AnyWaitingWithABatch();
+    const bool fromFile = prefixEnd_ > (copied ? end : prefixBefore);
+    if (batch || fromFile) {
+        work_.notify_all();
+    }
 }
 
 bool ArrivalDigests::Step(Lane& lane, std::unique_lock<std::mutex>& lock)
@@ -100,8 +121,11 @@ bool ArrivalDigests::Step(Lane& lane, std::unique_lock<std::mutex>& lock)
         const auto chunkEnd = chunk->offset + static_cast<std::int64_t>(chunk->bytes.size());
         if (chunk->offset <= lane.hashed) {
             lane.queue.pop_front();
+            const bool wasOverHalf = lane.queuedBytes > kQueueBytes / 2;
             lane.queuedBytes -= chunk->bytes.size();
-            room_.notify_all();
+            if (wasOverHalf && lane.queuedBytes <= kQueueBytes / 2) {
+                room_.notify_all();
+            }
             if (chunkEnd > lane.hashed) {
                 const auto skip = static_cast<std::size_t>(lane.hashed - chunk->offset);
                 lock.unlock();
@@ -158,7 +182,9 @@ void ArrivalDigests::Run(Lane& lane)
             failed_ = true;
             break;
         }
+        lane.waiting = true;
         work_.wait(lock);
+        lane.waiting = false;
     }
     room_.notify_all();
     work_.notify_all();

@@ -28,8 +28,11 @@
 // Finish or Stop; the sinks call Arrived on the transport's worker thread.
 class ArrivalDigests {
 public:
-    // The most bytes copied and not yet hashed; an in-order write waits for room.
+    // The most bytes copied and not yet hashed; an in-order write that finds them full waits
+    // until half of them are hashed.
     static constexpr std::size_t kQueueBytes = 4 << 20;
+    // A digest waiting for copies is woken once it has this many.
+    static constexpr std::size_t kWakeBytes = 1 << 20;
 
     ArrivalDigests(const std::wstring& path, std::int64_t size);
     ~ArrivalDigests();
@@ -59,6 +62,8 @@ private:
         std::size_t queuedBytes = 0;
         std::int64_t hashed = 0;
         bool hashedAgain = false;
+        // Its thread waits for bytes to hash.
+        bool waiting = false;
         platform::File file;
         std::thread thread;
     };
@@ -69,6 +74,7 @@ private:
     // Records [offset, end) as written; true when it overlaps bytes written before.
     bool AddWritten(std::int64_t offset, std::int64_t end);
     std::size_t MostQueued() const;
+    bool AnyWaitingWithABatch() const;
     void Join();
 
     const std::int64_t size_;

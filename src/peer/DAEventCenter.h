@@ -19,6 +19,8 @@ inline constexpr std::int32_t kEventServerIp = 6;
 inline constexpr std::int32_t kEventRedirect = 7;
 inline constexpr std::int32_t kEventAddressChanged = 8;
 inline constexpr std::int32_t kEventRetry = 9;
+// The leading blocks of a peer's run are written; the request goes on with the rest.
+inline constexpr std::int32_t kEventBlocksWritten = 10;
 
 // The process-wide list of event listeners, plus the engine timer that the task queue arms
 // (DAInit) and kills (DAUninit). Main thread only; created on first use. Peers live below the

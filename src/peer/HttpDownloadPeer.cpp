@@ -161,10 +161,16 @@ std::uint64_t CHttpDownloadPeer::Start()
 void CHttpDownloadPeer::OnData(std::int64_t bytes)
 {
     lastActive_ = platform::GetTickCount();
-    if (block_ != nullptr) {
-        block_->completed += static_cast<std::uint32_t>(bytes);
-    }
     CountReceived(static_cast<std::uint32_t>(bytes));
+    if (block_ == nullptr) {
+        return;
+    }
+    block_->completed += static_cast<std::uint32_t>(bytes);
+    // Only a running request's progress: the bytes a stopping one adds go with its block.
+    if (started_ && block_->HasWrittenLeadingBlocks()) {
+        ProtoValue info = EventInfo();
+        Broadcast(kEventBlocksWritten, 0, 0, info);
+    }
 }
 
 void CHttpDownloadPeer::OnHeader(std::int32_t status, const ProtoValue& headers)

@@ -9,11 +9,12 @@
 #include "peer/ArrivalDigests.h"
 #include "peer/DownloadPeer.h"
 
-// A download peer that fetches its blocks as HTTP range requests over the download transport:
+// A download peer that fetches its runs of blocks as HTTP range requests over the download transport:
 // the transport's manager schedules, starts, times out and retries it, and the response body
 // goes straight into the data file through a CTVDownloadFileIO at the block's written offset.
 // The domain source, the address sources (pinned to one address) and the CDN source of a task
-// are all of this kind. Owned by its task; main thread only.
+// are all of this kind. As a run's written bytes pass a block boundary it tells the task
+// (kEventBlocksWritten), which may drop it then. Owned by its task; main thread only.
 class CHttpDownloadPeer : public CDownloadPeer, public CHttpBase {
 public:
     static constexpr std::uint32_t kIdleTimeoutMs = 16000;

@@ -7,6 +7,7 @@
 #include "engine/DownloadTaskQueue.h"
 #include "engine/TaskLog.h"
 #include "engine/TaskMetaFile.h"
+#include "peer/DownloadPeer.h"
 #include "platform/TickCount.h"
 #include "support/TestHome.h"
 #include "util/FileDigests.h"
@@ -37,6 +38,36 @@ public:
         ASSERT_TRUE(digests);
         EXPECT_EQ(digests->md5, deployment.Info().packageMd5);
         EXPECT_EQ(digests->sha256, deployment.Info().packageSha256);
+    }
+
+    // Adds the task with the download host as its only named source and makes that source look
+    // fast before its first block completes (on a frozen tick count its rate is not measured),
+    // so that its second request is a run over the rest of the file.
+    void AddWithARunAfterTheFirstBlock(const std::string& name, const std::wstring& cdnHost = L"")
+    {
+        platform::FreezeTickCount(5000000);
+        Add(name, L"", cdnHost, 0);
+        CDownloadPeer* peer = Task(name)->Peers().front().get();
+        peer->SetBlockRate(1000000000);
+        ASSERT_TRUE(PumpUntil([peer] { return peer->Block() != nullptr && peer->Block()->handedOutStart == kBlock; }));
+        // Real time again, so that progress notices go out while the run's bytes arrive.
+        platform::UseRealTickCount();
+    }
+
+    // The download ended well, and the download host's second request was a run from the
+    // second block on, past `runEnd` (half of what was left: 2.7 blocks).
+    std::vector<Json::Value> ExpectRightPackageAfterARun(const std::string& name, std::int64_t runEnd) const
+    {
+        EXPECT_EQ(completion->ec, 0);
+        ExpectRightPackage(name);
+        const auto requests = PackageRequests("download");
+        EXPECT_GE(requests.size(), 2u);
+        if (requests.size() >= 2) {
+            const std::string range = requests[1]["range"].asString();
+            EXPECT_EQ(range.substr(0, range.find('-')), "bytes=1310720") << range;
+            EXPECT_GT(std::stoll(range.substr(range.find('-') + 1)), runEnd) << range;
+        }
+        return requests;
     }
 
     std::vector<CTaskMetaFile::Range> SavedMissing(const std::string& name) const
@@ -102,6 +133,47 @@ TEST_F(BlockListTaskTest, TheMetaFileNeverClaimsABlockNotVerified)
     EXPECT_EQ(missing.front().start, 0);
 }
 
+// The run stops in the file's fourth block: the two blocks before are complete, checked and
+// saved while the request still runs, and the written part of the fourth is not claimed.
+TEST_F(BlockListTaskTest, ARunOfBlocksCompletesEachBlockAsItsBytesPass)
+{
+    StartWithList();
+    deployment.SetSwitch("download", R"({"rate_limit": 4000000, "stall_after": 3276800})");
+    AddWithARunAfterTheFirstBlock("run.bin");
+    ASSERT_TRUE(PumpUntil([this] {
+        return std::filesystem::exists(HostPath("run.bin.tvdt.tvmt")) &&
+               SavedMissing("run.bin").front().start >= 3 * kBlock;
+    }));
+    // What a kill now would leave.
+    const auto missing = SavedMissing("run.bin");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing.front().start, 3 * kBlock);
+    EXPECT_EQ(missing.front().end, static_cast<std::int64_t>(package.size()) - 1);
+
+    deployment.SetSwitch("download", "{}");
+    ASSERT_TRUE(AwaitCompletion());
+    ExpectRightPackageAfterARun("run.bin", 3 * kBlock + kBlock / 2);
+    EXPECT_EQ(ServedBytes(), package.size());
+}
+
+// The liar's run is cut off once its first bad block is written and checked, not at the run's
+// end: the bytes fetched again are that block and what arrived while it was checked.
+TEST_F(BlockListTaskTest, ALiarOnARunOfBlocksIsCutOffAtItsFirstBadBlock)
+{
+    StartWithList();
+    deployment.SetSwitch("download", R"({"rate_limit": 4000000, "lie": {"from": 1310720}})");
+    AddWithARunAfterTheFirstBlock("run-liar.bin", CdnHost());
+    const CRefPtr<TaskLog> log = Task("run-liar.bin")->Log();
+    ASSERT_TRUE(AwaitCompletion());
+
+    const auto requests = ExpectRightPackageAfterARun("run-liar.bin", 2 * kBlock + kBlock / 2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_LT(requests[1]["bytes"].asInt64(), 2 * kBlock);
+    EXPECT_LE(ServedBytes(), package.size() + 2 * kBlock);
+    const std::string liar = deployment.Info().address;
+    EXPECT_EQ(log->SourceBadBlockCounts().at(std::wstring(liar.begin(), liar.end())), 1);
+}
+
 // A data file written without a list by a source that lied on every second block: its meta
 // file claims the bad blocks, and a resume with the list fetches those blocks, not the file.
 TEST_F(BlockListTaskTest, AResumeWithAListFetchesTheBadBlocksAgain)
@@ -109,7 +181,8 @@ TEST_F(BlockListTaskTest, AResumeWithAListFetchesTheBadBlocksAgain)
     StartWithList();
     const auto list = blockList;
     blockList.reset();
-    deployment.SetSwitch("download", R"({"lie": {"every": 2}})");
+    // Slow enough that its blocks come one request each and the cancel finds it half-way.
+    deployment.SetSwitch("download", R"({"lie": {"every": 2}, "rate_limit": 4000000})");
     Add("resumed.bin");
     ASSERT_TRUE(PumpUntil([this] {
         return std::filesystem::exists(HostPath("resumed.bin.tvdt.tvmt")) &&

@@ -73,7 +73,7 @@ TEST_F(DownloadTaskTest, ThreeSourcesTakeBlocksInPeerOrderAndServeEachByteOnce)
     EXPECT_EQ(ServedBytes(), package.size());
 }
 
-TEST_F(DownloadTaskTest, NearTheEndEachSourceTakesItsShareOfWhatIsLeftByBlockRate)
+TEST_F(DownloadTaskTest, NearTheEndEachSourceTakesHalfItsShareOfWhatIsLeftByBlockRate)
 {
     StartDeployment();
     for (const std::string source : {"download", "mirror1", "mirror2"}) {
@@ -91,8 +91,8 @@ TEST_F(DownloadTaskTest, NearTheEndEachSourceTakesItsShareOfWhatIsLeftByBlockRat
     // The three running blocks hold all 3 MiB that is left.
     fast->SetBlockRate(3000000);
     slow->SetBlockRate(1000000);
-    EXPECT_EQ(task->BlockBytesFor(fast), CDownloadTask::kHttpBlockBytes);
-    EXPECT_EQ(task->BlockBytesFor(slow), 3145728 / 4);
+    EXPECT_EQ(task->BlockBytesFor(fast), 3145728 * 3 / 8);
+    EXPECT_EQ(task->BlockBytesFor(slow), 3145728 / 8);
     EXPECT_EQ(task->BlockBytesFor(crawling), CDownloadTask::kHttpBlockBytes);
     crawling->SetBlockRate(1);
     EXPECT_EQ(task->BlockBytesFor(crawling), CDownloadTask::kMinHttpBlockBytes);

@@ -57,7 +57,11 @@ public:
     std::uint64_t Start() override;
     void Done(std::int32_t type, std::int32_t code) override;
     void OnHeader(std::int32_t status, const ProtoValue& headers) override;
-    void OnData(std::int64_t bytes) override { received += bytes; }
+    void OnData(std::int64_t bytes) override
+    {
+        received += bytes;
+        ++notices;
+    }
 
     // Sent as the POST body.
     std::string body;
@@ -68,6 +72,7 @@ public:
 
     std::vector<Header> headers;
     std::int64_t received = 0;
+    int notices = 0;
     int starts = 0;
     bool done = false;
     std::int32_t doneType = -1;

@@ -8,11 +8,13 @@
 
 #include "HttpTestSupport.h"
 #include "deployment/Md5.h"
+#include "http/CurlBase.h"
 #include "http/CurlWorkshop.h"
 #include "http/HttpMgr.h"
 #include "http/HttpTransports.h"
 #include "http/ResultPair.h"
 #include "platform/Process.h"
+#include "platform/TickCount.h"
 #include "support/TestHome.h"
 
 namespace httptests {
@@ -85,6 +87,19 @@ TEST_F(HttpTransferTest, ProgressNoticesAddUpToTheBodyInBothDirections)
     Run(*upload);
     EXPECT_EQ(upload->classified, MakeResultPair(kResultHttp, 403));
     EXPECT_EQ(upload->received, static_cast<std::int64_t>(upload->body.size()));
+}
+
+// However fast the bytes come, a notice reports every MiB, so that no more than that is
+// written and not yet reported (the engine checks a block only once it is reported).
+TEST_F(HttpTransferTest, ProgressNoticesComeForEveryMiBWhateverTheTime)
+{
+    platform::FreezeTickCount(5000000);
+    auto download = Request(SourceUrl("download"));
+    download->notifyProgress = true;
+    Run(*download);
+    platform::UseRealTickCount();
+    ASSERT_EQ(download->received, static_cast<std::int64_t>(package.size()));
+    EXPECT_GE(static_cast<std::uint64_t>(download->notices), package.size() / CCurlBase::kRecvProgressBytes);
 }
 
 TEST_F(HttpTransferTest, AnErrorStatusAbortsTheBodyAndClassifiesAsHttp)
