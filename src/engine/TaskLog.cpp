@@ -124,6 +124,7 @@ void TaskLog::RecordCdnForFailedSources(int percent, std::int64_t downloaded, co
 void TaskLog::RecordSourceFailed(const std::wstring& sourceName, std::int32_t et, std::int32_t ec)
 {
     AddRecord(L"源失败", FormatW(L"源：%s失败,et:%d,ec:%d", sourceName.c_str(), et, ec));
+    sourceFailures_.push_back({sourceName, et, ec});
 }
 
 void TaskLog::RecordResolved(ResolvedKind kind, const std::wstring& host, const std::wstring& ip)

@@ -85,6 +85,13 @@ public:
     // A block of the source's failed its hash; the report carries the counts as "bad_blocks".
     void AddSourceBadBlock(const std::wstring& sourceName);
     const std::map<std::wstring, std::int64_t, Utf16Less>& SourceBadBlockCounts() const { return sourceBadBlocks_; }
+    // Every source failure recorded in this run, in order, for a caller that explains them.
+    struct SourceFailure {
+        std::wstring sourceName;
+        std::int32_t et;
+        std::int32_t ec;
+    };
+    const std::vector<SourceFailure>& SourceFailures() const { return sourceFailures_; }
     // Makes sure the source has a time entry; when `firstStartTick` is not 0 adds the time
     // since it and restarts it at now.
     void AddSourceTime(const std::wstring& sourceName, std::uint32_t& firstStartTick);
@@ -122,6 +129,7 @@ private:
     std::map<std::wstring, std::int64_t, Utf16Less> sourceBytes_;
     std::map<std::wstring, std::int64_t, Utf16Less> sourceTime_;
     std::map<std::wstring, std::int64_t, Utf16Less> sourceBadBlocks_;
+    std::vector<SourceFailure> sourceFailures_;
     bool noUpload_ = false;
     bool finished_ = false;
     ProtoValue report_;

@@ -163,6 +163,9 @@ TEST_F(FetchToolTest, FailedDownloadExitsWithItsPair)
     FetchRun run(Arguments("failed.bin"), "failed");
     EXPECT_EQ(run.Wait(), 2);
     EXPECT_EQ(run.Out(), "et=3 ec=809\n");
+    // The person at the terminal reads why, not only the pair.
+    EXPECT_NE(run.Err().find(" failed: HTTP status 404\n"), std::string::npos) << run.Err();
+    EXPECT_NE(run.Err().find("vnmini-fetch: no source is left to download from\n"), std::string::npos) << run.Err();
 }
 
 TEST_F(FetchToolTest, KilledAndRestartedFetchResumesFetchingAgainAtMostTheBlocksInFlight)

@@ -14,6 +14,7 @@
 #include "engine/TaskLog.h"
 #include "http/HttpMgr.h"
 #include "http/HttpTransports.h"
+#include "http/ResultPair.h"
 #include "platform/LastError.h"
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
@@ -28,6 +29,27 @@ namespace fetch {
 namespace {
 
 constexpr std::uint32_t kHttpTimerMs = 500;
+
+// Why a source was given up, in words a person at the terminal can act on.
+std::string SourceFailureText(std::int32_t et, std::int32_t ec)
+{
+    if (et == kResultHttp && ec == kHttpRangeIgnored) {
+        return "the server ignores byte ranges (it answered a range request with the whole file)";
+    }
+    if (et == kResultHttp) {
+        return "HTTP status " + std::to_string(ec);
+    }
+    if (et == kResultUser && ec == kUserWrongLength) {
+        return "its answer does not fit the byte range asked for";
+    }
+    if (et == kResultUser && ec == kUserIdleTimeout) {
+        return "it sent nothing for too long";
+    }
+    if (et == kResultCurl) {
+        return "transfer error " + std::to_string(ec) + " (curl)";
+    }
+    return "error (" + std::to_string(et) + ", " + std::to_string(ec) + ")";
+}
 constexpr int kReportUploadWaitTicks = 30;
 
 // Retry checks every tick, idle checks every second tick, as the application's HTTP timer does.
@@ -56,11 +78,21 @@ void RunMessagesUntilQuit()
 
 }  // namespace
 
-void FetchSession::ReportBadSources()
+void FetchSession::ReportSources()
 {
     const CDownloadTask* task = CDownloadTaskQueue::Instance()->FindTask(systemPath_);
     if (task == nullptr || !task->Log()) {
         return;
+    }
+    const auto& failures = task->Log()->SourceFailures();
+    for (; reportedFailures_ < failures.size(); ++reportedFailures_) {
+        const TaskLog::SourceFailure& failure = failures[reportedFailures_];
+        // A source dropped for wrong bytes is said below, with its count.
+        if (failure.et == kResultUser && failure.ec == CDownloadTask::kCodeBadBlock) {
+            continue;
+        }
+        std::fprintf(stderr, "vnmini-fetch: source %s failed: %s\n", WideToUtf8(failure.sourceName).c_str(),
+                     SourceFailureText(failure.et, failure.ec).c_str());
     }
     for (const auto& [source, count] : task->Log()->SourceBadBlockCounts()) {
         std::int64_t& reported = reportedBadBlocks_[source];
@@ -98,7 +130,7 @@ void FetchSession::OnProgress(std::uintptr_t userData, std::int64_t total, std::
                               std::uint32_t speed)
 {
     auto* self = reinterpret_cast<FetchSession*>(userData);
-    self->ReportBadSources();
+    self->ReportSources();
     const CDownloadTask* task = CDownloadTaskQueue::Instance()->FindTask(self->systemPath_);
     const auto sources = task != nullptr ? task->Peers().size() : 0;
     const int percent = total > 0 ? static_cast<int>(downloaded * 100 / total) : 0;
@@ -110,7 +142,7 @@ void FetchSession::OnProgress(std::uintptr_t userData, std::int64_t total, std::
 void FetchSession::OnCompleted(std::uintptr_t userData, std::int32_t et, std::int32_t ec)
 {
     auto* self = reinterpret_cast<FetchSession*>(userData);
-    self->ReportBadSources();
+    self->ReportSources();
     self->completed_ = true;
     self->et_ = et;
     self->ec_ = ec;
@@ -166,6 +198,9 @@ int FetchSession::Verdict(const std::string& hostPath) const
     if (et_ == CDownloadTask::kTypeDataFile) {
         ExplainFileFault(hostPath);
         return kExitFileFault;
+    }
+    if (et_ == CDownloadTask::kTypeFailed && ec_ == CDownloadTask::kCodeNoSource) {
+        std::fprintf(stderr, "vnmini-fetch: no source is left to download from\n");
     }
     if (et_ != 0 || ec_ != 0) {
         return kExitFailed;

@@ -50,12 +50,14 @@ private:
 
     // The list --blocks names, read and checked against the size; false with the reason on stderr.
     bool LoadBlockList();
-    // Says on stderr which sources were dropped for wrong bytes since the last call.
-    void ReportBadSources();
+    // Says on stderr which sources failed, and which were dropped for wrong bytes, since the
+    // last call.
+    void ReportSources();
 
     Options options_;
     std::shared_ptr<const BlockList> blockList_;
     std::map<std::wstring, std::int64_t> reportedBadBlocks_;
+    std::size_t reportedFailures_ = 0;
     std::wstring systemPath_;
     // Computed by the engine while the file downloaded.
     std::optional<FileDigests> digests_;
