@@ -3,12 +3,18 @@
 
 bench_deployment_pid=
 
+# Stops the process whose PID the variable named $1 holds (one of this script's children) and
+# empties the variable; nothing when it is empty.
+bench_stop_pid_in() {
+    local name=$1
+    [[ -n ${!name} ]] || return 0
+    kill "${!name}" 2>/dev/null || true
+    wait "${!name}" 2>/dev/null || true
+    printf -v "$name" ''
+}
+
 bench_stop_deployment() {
-    if [[ -n $bench_deployment_pid ]]; then
-        kill "$bench_deployment_pid" 2>/dev/null || true
-        wait "$bench_deployment_pid" 2>/dev/null || true
-        bench_deployment_pid=
-    fi
+    bench_stop_pid_in bench_deployment_pid
 }
 
 # Starts a fresh deployment (further arguments go to it) and waits for the line it prints,

@@ -135,11 +135,7 @@ source "$(dirname "$0")/../deployment.sh"
 nginx_pid=
 nginx_lying=
 stop_nginx() {
-    if [[ -n $nginx_pid ]]; then
-        kill "$nginx_pid" 2>/dev/null || true
-        wait "$nginx_pid" 2>/dev/null || true
-        nginx_pid=
-    fi
+    bench_stop_pid_in nginx_pid
 }
 cleanup() {
     drop_lock

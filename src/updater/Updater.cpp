@@ -104,7 +104,7 @@ void Updater::FetchNext()
 {
     const std::wstring url = configUrls_[static_cast<std::size_t>(nextUrlIndex_)];
     ++nextUrlIndex_;
-    command_->Get(url, messageWindow_, &Updater::OnConfigAnswer);
+    command_->Get(url, messageWindow_, &Updater::OnCommandAnswer<kMsgConfigResult>);
 }
 
 void Updater::Shutdown()
@@ -169,13 +169,14 @@ platform::LRESULT Updater::WindowProc(platform::HWND window, platform::UINT mess
     }
 }
 
-void Updater::OnConfigAnswer(void* userData, const std::string&, std::int32_t et, std::int32_t ec)
+template <platform::UINT kResultMessage>
+void Updater::OnCommandAnswer(void* userData, const std::string&, std::int32_t et, std::int32_t ec)
 {
     const auto window = static_cast<platform::HWND>(userData);
     if (FromWindow(window) == nullptr) {
         return;
     }
-    PostOrLog(window, kMsgConfigResult, static_cast<platform::WPARAM>(et), static_cast<platform::LPARAM>(ec));
+    PostOrLog(window, kResultMessage, static_cast<platform::WPARAM>(et), static_cast<platform::LPARAM>(ec));
 }
 
 void Updater::OnConfigResponse(std::int32_t et, std::int32_t ec)
@@ -188,22 +189,13 @@ void Updater::OnConfigResponse(std::int32_t et, std::int32_t ec)
     if (et == 0 && !values_.blockList.empty()) {
         // The package waits for its list: a download that began without it would trust
         // whatever the first sources send.
-        blockListCommand_->Get(values_.blockList, messageWindow_, &Updater::OnBlockListAnswer);
+        blockListCommand_->Get(values_.blockList, messageWindow_, &Updater::OnCommandAnswer<kMsgBlockListResult>);
         return;
     }
     if (et == 0) {
         StartPackageDownload(L".tmp", et, ec);
     }
     listener_->OnConfigResult(et, ec, values_.version, values_.md5);
-}
-
-void Updater::OnBlockListAnswer(void* userData, const std::string&, std::int32_t et, std::int32_t ec)
-{
-    const auto window = static_cast<platform::HWND>(userData);
-    if (FromWindow(window) == nullptr) {
-        return;
-    }
-    PostOrLog(window, kMsgBlockListResult, static_cast<platform::WPARAM>(et), static_cast<platform::LPARAM>(ec));
 }
 
 void Updater::OnBlockListResponse(std::int32_t et, std::int32_t ec)

@@ -61,8 +61,10 @@ private:
     static platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                                  platform::LPARAM lParam);
     static Updater* FromWindow(platform::HWND window);
-    static void OnConfigAnswer(void* userData, const std::string& response, std::int32_t et, std::int32_t ec);
-    static void OnBlockListAnswer(void* userData, const std::string& response, std::int32_t et, std::int32_t ec);
+    // A command's answer (the configuration's, the block list's) goes back to the main thread as
+    // `kResultMessage`, unless the updater behind the window has gone.
+    template <platform::UINT kResultMessage>
+    static void OnCommandAnswer(void* userData, const std::string& response, std::int32_t et, std::int32_t ec);
     static void OnDownloadProgress(std::uintptr_t userData, std::int64_t total, std::int64_t downloaded,
                                    std::uint32_t speed);
     static void OnDownloadCompletion(std::uintptr_t userData, std::int32_t et, std::int32_t ec);
