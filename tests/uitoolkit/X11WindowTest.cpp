@@ -194,6 +194,11 @@ void RunFieldAgainstServer(const std::string& displayName)
         settle();
     };
 
+    // The server switches the keyboard's map to the test extension's device at its first key
+    // and tells the clients; a chord that comes with that switch may be read with the old map
+    // and lost. One key alone takes the switch before the keys that count.
+    keys({"Shift_L"});
+
     // A click places the caret; Shift+End selects to the end; typing replaces the selection.
     auto [x, y] = screenAt(3);
     ASSERT_TRUE(platform::X11ClickAt(displayName, x, y));
